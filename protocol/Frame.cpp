@@ -20,7 +20,9 @@ ByteVector BuildRequest(Byte command, std::span<const Byte> payload) {
 }
 
 namespace {
-Byte Low8(int value) { return static_cast<Byte>(static_cast<unsigned>(value) & 0xFFu); }
+Byte Low8(int value) {
+    return static_cast<Byte>(static_cast<unsigned>(value) & 0xFFu);
+}
 
 ByteVector BuildOneByteRequest(Byte command, int value) {
     const Byte payload[] = {Low8(value)};
@@ -34,15 +36,21 @@ StoredFrame ToStored(const ByteVector& frame) {
 }
 } // namespace
 
-ByteVector BuildReadAddressRequest() { return BuildRequest(CMD_READ_ADDRESS, {}); }
+ByteVector BuildReadAddressRequest() {
+    return BuildRequest(CMD_READ_ADDRESS, {});
+}
 
-ByteVector BuildReadCardRequest(int address) { return BuildOneByteRequest(CMD_READ_CARD, address); }
+ByteVector BuildReadCardRequest(int address) {
+    return BuildOneByteRequest(CMD_READ_CARD, address);
+}
 
 ByteVector BuildWriteAddressRequest(int address) {
     return BuildOneByteRequest(CMD_WRITE_ADDRESS, address);
 }
 
-ByteVector BuildSetBaudRequest(int baudCode) { return BuildOneByteRequest(CMD_SET_BAUD, baudCode); }
+ByteVector BuildSetBaudRequest(int baudCode) {
+    return BuildOneByteRequest(CMD_SET_BAUD, baudCode);
+}
 
 ByteVector BuildWriteCardRequest(int b1, int b2, int b3, int b4) {
     const Byte payload[] = {Low8(b1), Low8(b2), Low8(b3), Low8(b4)};

@@ -29,7 +29,9 @@ int HexCharValue(char c) {
     return -1;
 }
 
-bool IsHexDigit(char c) { return HexCharValue(c) >= 0; }
+bool IsHexDigit(char c) {
+    return HexCharValue(c) >= 0;
+}
 
 int HexTextToBytes(std::string_view text, ByteVector& out) {
     const std::size_t n = text.size();

@@ -15,7 +15,7 @@ enum class ReplyKind {
 // What a good reply frame means to the window, as a value it applies later.
 struct ReplyMeaning {
     ReplyKind kind = ReplyKind::OtherShort;
-    int address = 0;                    // AddressReply, CardData
+    int address = 0;                      // AddressReply, CardData
     std::array<std::string, 4> cardTexts; // CardData: "%02x" of D1..D4
 };
 
