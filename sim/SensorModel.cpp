@@ -80,14 +80,14 @@ ByteVector CSensorModel::ShortReply(Byte kind, Byte data) {
 }
 
 ByteVector CSensorModel::CardFrame() const {
-    ByteVector frame = {FRAME_START, 0x07, static_cast<Byte>(m_nAddress)};
+    std::array<Byte, 4> body = m_cardData;
     if (m_nOutputContent == OUTPUT_CONTENT_CARD_NO) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            frame.push_back(static_cast<Byte>(m_nCardNumber >> shift));
-    } else {
-        frame.insert(frame.end(), m_cardData.begin(), m_cardData.end());
+        for (std::size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<Byte>(m_nCardNumber >> (24 - 8 * i));
     }
-    frame.push_back(FrameChecksum(std::span<const Byte>(frame).subspan(1)));
+    ByteVector frame = {FRAME_START, 0x07, static_cast<Byte>(m_nAddress), body[0], body[1], body[2],
+                        body[3],     0};
+    frame[7] = FrameChecksum(std::span<const Byte>(frame).subspan(1, 6));
     return frame;
 }
 
