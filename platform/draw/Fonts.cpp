@@ -6,8 +6,9 @@
 
 namespace {
 const QStringList& SongFamilies() {
-    static const QStringList families = {"AR PL UMing CN", "AR PL UMing TW", "AR PL UMing HK",
-                                         "Noto Serif CJK SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei"};
+    static const QStringList families = {"AR PL UMing CN",   "AR PL UMing TW",
+                                         "AR PL UMing HK",   "Noto Serif CJK SC",
+                                         "Noto Sans CJK SC", "WenQuanYi Zen Hei"};
     return families;
 }
 } // namespace
@@ -30,4 +31,6 @@ QFont TemplateFont(const QString& faceName, int pointSize) {
     return font;
 }
 
-QFont MenuFont() { return TemplateFont(QStringLiteral("宋体"), 9); }
+QFont MenuFont() {
+    return TemplateFont(QStringLiteral("宋体"), 9);
+}
