@@ -1,0 +1,45 @@
+#include "platform/draw/Bitmap.h"
+
+#include "platform/draw/Surface.h"
+
+Bitmap::~Bitmap() {
+    DeleteObject();
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this != &other) {
+        DeleteObject();
+        m_hBitmap = other.Detach();
+    }
+    return *this;
+}
+
+bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height) {
+    return Attach(::CreateCompatibleBitmap(surface, width, height));
+}
+
+bool Bitmap::CreateBitmap(int width, int height, int planes, int bitsPerPixel) {
+    return Attach(::CreateBitmap(width, height, planes, bitsPerPixel));
+}
+
+bool Bitmap::Attach(HBITMAP handle) {
+    if (m_hBitmap != nullptr || handle == nullptr)
+        return false;
+    m_hBitmap = handle;
+    return true;
+}
+
+HBITMAP Bitmap::Detach() {
+    HBITMAP handle = m_hBitmap;
+    m_hBitmap = nullptr;
+    return handle;
+}
+
+bool Bitmap::DeleteObject() {
+    if (m_hBitmap == nullptr)
+        return false;
+    if (!::DeleteObject(m_hBitmap))
+        return false;
+    m_hBitmap = nullptr;
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/draw/BitmapHandle.h"
+
+class Surface;
+
+// Owner of one bitmap handle, deleted with the object; the counterpart of a
+// bitmap member that a control keeps beside its memory surface.
+class Bitmap {
+public:
+    Bitmap() = default;
+    explicit Bitmap(HBITMAP handle) : m_hBitmap(handle) {}
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    Bitmap(Bitmap&& other) noexcept : m_hBitmap(other.Detach()) {}
+    Bitmap& operator=(Bitmap&& other) noexcept;
+
+    // A bitmap with the pixel format of the surface's current bitmap (colour
+    // for a surface over an image or no surface at all).
+    bool CreateCompatibleBitmap(const Surface* surface, int width, int height);
+    bool CreateBitmap(int width, int height, int planes, int bitsPerPixel);
+    bool Attach(HBITMAP handle);
+    HBITMAP Detach();
+    // False while the bitmap is still selected into a surface; it is kept then.
+    bool DeleteObject();
+
+    HBITMAP GetSafeHandle() const { return m_hBitmap; }
+    operator HBITMAP() const { return m_hBitmap; }
+    bool GetBitmap(BITMAP* info) const { return GetObject(m_hBitmap, info); }
+
+private:
+    HBITMAP m_hBitmap = nullptr;
+};

@@ -1,0 +1,151 @@
+#include "platform/draw/Dib.h"
+
+#include "platform/draw/SysColors.h"
+
+#include <QtEndian>
+#include <array>
+
+namespace {
+
+constexpr int kInfoHeaderSize = 40;
+constexpr int kFileHeaderSize = 14;
+
+quint32 ReadU32(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+quint16 ReadU16(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
+
+void AppendU32(QByteArray& bytes, quint32 value) {
+    char buffer[4];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 4);
+}
+void AppendU16(QByteArray& bytes, quint16 value) {
+    char buffer[2];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 2);
+}
+
+bool HasHeader(const QByteArray& dib) {
+    return dib.size() >= kInfoHeaderSize && ReadU32(dib, 0) >= kInfoHeaderSize &&
+           static_cast<int>(ReadU32(dib, 0)) <= dib.size();
+}
+
+// Entries in the colour table that precedes the pixels.
+int TableEntries(const QByteArray& dib) {
+    const int bits = DibBitsPerPixel(dib);
+    const int used = static_cast<int>(ReadU32(dib, 32));
+    if (bits <= 8)
+        return used != 0 ? used : (1 << bits);
+    if (ReadU32(dib, 16) == 3 && ReadU32(dib, 0) == kInfoHeaderSize)
+        return 3; // BI_BITFIELDS masks
+    return used;
+}
+
+} // namespace
+
+int DibBitsPerPixel(const QByteArray& dib) {
+    return HasHeader(dib) ? ReadU16(dib, 14) : 0;
+}
+
+int DibColorCount(const QByteArray& dib) {
+    if (!HasHeader(dib))
+        return 0;
+    const int used = static_cast<int>(ReadU32(dib, 32));
+    if (used != 0)
+        return used;
+    switch (DibBitsPerPixel(dib)) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+HBITMAP CreateBitmapFromDib(const QByteArray& dib, bool mapSysColors) {
+    if (!HasHeader(dib))
+        return nullptr;
+    const int headerSize = static_cast<int>(ReadU32(dib, 0));
+    const int entries = TableEntries(dib);
+    QByteArray info = dib;
+    if (mapSysColors && DibColorCount(dib) == 16 && DibBitsPerPixel(dib) <= 8) {
+        const std::array<std::pair<QRgb, int>, 4> mapping = {{{0x000000u, COLOR_BTNTEXT},
+                                                              {0x808080u, COLOR_BTNSHADOW},
+                                                              {0xC0C0C0u, COLOR_BTNFACE},
+                                                              {0xFFFFFFu, COLOR_BTNHIGHLIGHT}}};
+        for (int i = 0; i < entries && headerSize + 4 * i + 4 <= info.size(); ++i) {
+            const int offset = headerSize + 4 * i;
+            const QRgb entry = ReadU32(info, offset) & 0xFFFFFFu; // stored as blue, green, red
+            for (const auto& [from, index] : mapping) {
+                if (entry != from)
+                    continue;
+                const COLORREF to = GetSysColor(index);
+                info[offset] = static_cast<char>(GetBValue(to));
+                info[offset + 1] = static_cast<char>(GetGValue(to));
+                info[offset + 2] = static_cast<char>(GetRValue(to));
+            }
+        }
+    }
+    QByteArray file;
+    file.append("BM", 2);
+    AppendU32(file, static_cast<quint32>(kFileHeaderSize + info.size()));
+    AppendU32(file, 0);
+    AppendU32(file, static_cast<quint32>(kFileHeaderSize + headerSize + 4 * entries));
+    file.append(info);
+    QImage image;
+    if (!image.loadFromData(file, "BMP"))
+        return nullptr;
+    return DibBitsPerPixel(dib) == 1 ? CreateMonoBitmapFromImage(image)
+                                     : CreateBitmapFromImage(image);
+}
+
+QByteArray EncodeDib(const QImage& image, int bitsPerPixel) {
+    if (image.isNull() || (bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24))
+        return {};
+    const bool indexed = bitsPerPixel != 24;
+    const QImage source = indexed ? image.convertToFormat(QImage::Format_Indexed8)
+                                  : image.convertToFormat(QImage::Format_RGB32);
+    const QList<QRgb> table = indexed ? source.colorTable() : QList<QRgb>();
+    if (indexed && table.size() > (1 << bitsPerPixel))
+        return {};
+    const int entries = indexed ? (1 << bitsPerPixel) : 0;
+    const int stride = ((source.width() * bitsPerPixel + 31) / 32) * 4;
+    QByteArray dib;
+    AppendU32(dib, kInfoHeaderSize);
+    AppendU32(dib, static_cast<quint32>(source.width()));
+    AppendU32(dib, static_cast<quint32>(source.height()));
+    AppendU16(dib, 1);
+    AppendU16(dib, static_cast<quint16>(bitsPerPixel));
+    AppendU32(dib, 0); // uncompressed
+    AppendU32(dib, static_cast<quint32>(stride * source.height()));
+    AppendU32(dib, 2835);
+    AppendU32(dib, 2835);
+    AppendU32(dib, 0);
+    AppendU32(dib, 0);
+    for (int i = 0; i < entries; ++i)
+        AppendU32(dib, i < table.size() ? (table[i] & 0xFFFFFFu) : 0u);
+    for (int y = source.height() - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < source.width(); ++x) {
+            if (bitsPerPixel == 8) {
+                row[x] = static_cast<char>(source.pixelIndex(x, y));
+            } else if (bitsPerPixel == 4) {
+                const int value = source.pixelIndex(x, y) & 0x0F;
+                row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? value << 4 : value));
+            } else {
+                const QRgb pixel = source.pixel(x, y);
+                row[3 * x] = static_cast<char>(qBlue(pixel));
+                row[3 * x + 1] = static_cast<char>(qGreen(pixel));
+                row[3 * x + 2] = static_cast<char>(qRed(pixel));
+            }
+        }
+        dib.append(row);
+    }
+    return dib;
+}

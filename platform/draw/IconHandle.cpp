@@ -1,0 +1,115 @@
+#include "platform/draw/IconHandle.h"
+
+namespace {
+int g_liveIcons = 0;
+
+HICON MakeIcon(QImage color, QImage mask, int xHotspot, int yHotspot, bool isIcon) {
+    ++g_liveIcons;
+    return new IconObject{std::move(color), std::move(mask), xHotspot, yHotspot, isIcon};
+}
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+} // namespace
+
+bool GetIconInfo(HICON icon, ICONINFO* info) {
+    if (icon == nullptr || info == nullptr)
+        return false;
+    info->fIcon = icon->isIcon;
+    info->xHotspot = static_cast<DWORD>(icon->xHotspot);
+    info->yHotspot = static_cast<DWORD>(icon->yHotspot);
+    info->hbmColor = CreateBitmapFromImage(icon->color);
+    info->hbmMask = CreateMonoBitmapFromImage(icon->mask);
+    return true;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+    if (info == nullptr || info->hbmColor == nullptr || info->hbmMask == nullptr)
+        return nullptr;
+    const QImage& color = info->hbmColor->image;
+    QImage mask = info->hbmMask->image;
+    if (mask.size() != color.size())
+        return nullptr;
+    if (info->hbmMask->bitsPerPixel != 1) {
+        HBITMAP mono = CreateMonoBitmapFromImage(mask);
+        mask = mono->image;
+        DeleteObject(mono);
+    }
+    const int x = info->fIcon ? color.width() / 2 : static_cast<int>(info->xHotspot);
+    const int y = info->fIcon ? color.height() / 2 : static_cast<int>(info->yHotspot);
+    return MakeIcon(color.copy(), mask.copy(), x, y, info->fIcon);
+}
+
+bool DestroyIcon(HICON icon) {
+    if (icon == nullptr)
+        return false;
+    delete icon;
+    --g_liveIcons;
+    return true;
+}
+
+HICON CopyIcon(HICON icon) {
+    if (icon == nullptr)
+        return nullptr;
+    return MakeIcon(icon->color.copy(), icon->mask.copy(), icon->xHotspot, icon->yHotspot,
+                    icon->isIcon);
+}
+
+HICON CreateIconFromImage(const QImage& image, int cx, int cy) {
+    if (image.isNull())
+        return nullptr;
+    QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    if (cx > 0 && cy > 0 && source.size() != QSize(cx, cy))
+        source = source.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32);
+    QImage color(source.size(), QImage::Format_RGB32);
+    QImage mask(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* outColor = reinterpret_cast<QRgb*>(color.scanLine(y));
+        auto* outMask = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const bool opaque = qAlpha(in[x]) >= 128;
+            outColor[x] = opaque ? (in[x] | 0xFF000000u) : kBlack;
+            outMask[x] = opaque ? kBlack : kWhite;
+        }
+    }
+    return MakeIcon(std::move(color), std::move(mask), source.width() / 2, source.height() / 2,
+                    true);
+}
+
+SIZE GetIconSize(HICON icon) {
+    if (icon == nullptr)
+        return {};
+    return {icon->color.width(), icon->color.height()};
+}
+
+QImage IconToImage(HICON icon) {
+    if (icon == nullptr)
+        return QImage();
+    QImage image(icon->color.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* color = reinterpret_cast<const QRgb*>(icon->color.constScanLine(y));
+        const auto* mask = reinterpret_cast<const QRgb*>(icon->mask.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = (mask[x] & 0xFFFFFFu) ? 0u : (color[x] | 0xFF000000u);
+    }
+    return image;
+}
+
+QPixmap IconToPixmap(HICON icon) {
+    return icon ? QPixmap::fromImage(IconToImage(icon)) : QPixmap();
+}
+
+QIcon IconToQIcon(HICON icon, HICON otherSize) {
+    QIcon result;
+    for (HICON each : {icon, otherSize})
+        if (each != nullptr)
+            result.addPixmap(IconToPixmap(each));
+    return result;
+}
+
+int LiveIconCount() {
+    return g_liveIcons;
+}

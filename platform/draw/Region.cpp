@@ -1,0 +1,31 @@
+#include "platform/draw/Region.h"
+
+#include <QPolygon>
+
+Region Region::CreateRectRgn(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top)
+        return Region();
+    return Region(QRegion(left, top, right - left, bottom - top));
+}
+
+Region Region::CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+    if (points == nullptr || count < 3)
+        return Region();
+    QPolygon polygon;
+    for (int i = 0; i < count; ++i)
+        polygon << QPoint(points[i].x, points[i].y);
+    return Region(QRegion(polygon, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+}
+
+Region Region::CreateEllipticRgn(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top)
+        return Region();
+    return Region(QRegion(left, top, right - left, bottom - top, QRegion::Ellipse));
+}
+
+RECT Region::GetRgnBox() const {
+    const QRect box = m_region.boundingRect();
+    if (box.isEmpty())
+        return {};
+    return {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/window/CWndController.h"
+
+// The push-button controller class custom buttons derive from: the button
+// operations that go through the button's own messages, so a derived class
+// sees them in its handlers.
+class CButton : public CWndController {
+public:
+    int GetCheck();                                       // BM_GETCHECK
+    void SetCheck(int check);                             // BM_SETCHECK
+    UINT GetButtonStyle() const;                          // the type bits
+    void SetButtonStyle(DWORD style, bool redraw = true); // BM_SETSTYLE
+};

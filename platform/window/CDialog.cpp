@@ -1,0 +1,458 @@
+#include "platform/window/CDialog.h"
+
+#include "platform/draw/Fonts.h"
+#include "platform/window/CDataExchange.h"
+#include "platform/window/CDialogWindow.h"
+#include "platform/window/CWndController.h"
+#include "platform/window/ControlFactory.h"
+#include "platform/window/ControlProperties.h"
+#include "platform/window/DialogUnits.h"
+#include "platform/window/MessageBoxService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+CDialog*& MainWindow() {
+    static CDialog* mainWindow = nullptr;
+    return mainWindow;
+}
+
+Qt::WindowFlags WindowFlagsOf(const DialogTemplate& dialogTemplate) {
+    // WS_EX_APPWINDOW: a window of its own in the task bar, not a transient.
+    Qt::WindowFlags flags = (dialogTemplate.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (dialogTemplate.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (dialogTemplate.style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (dialogTemplate.style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+} // namespace
+
+CDialog* AfxGetMainWnd() {
+    return MainWindow();
+}
+
+void AfxSetMainWnd(CDialog* mainWindow) {
+    MainWindow() = mainWindow;
+}
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, CDialog* parent)
+    : m_template(dialogTemplate), m_pParent(parent) {}
+
+CDialog::~CDialog() {
+    DestroyWindow();
+    if (AfxGetMainWnd() == this)
+        AfxSetMainWnd(nullptr);
+}
+
+CDialog* CDialog::FromWidget(const QWidget* window) {
+    const auto* dialogWindow = qobject_cast<const CDialogWindow*>(window);
+    return dialogWindow ? dialogWindow->Owner() : nullptr;
+}
+
+QWidget* CDialog::GetWindow() const {
+    return m_pWindow;
+}
+
+bool CDialog::Create() {
+    if (m_pWindow)
+        return true;
+    m_nResult = -1;
+    m_bEnded = false;
+    BuildWindow();
+    bool focusFirst = true;
+    RunHandler([&] { focusFirst = OnInitDialog(); });
+    if (focusFirst && !m_bEnded && m_pWindow) {
+        const auto first = std::find_if(m_controls.begin(), m_controls.end(), [](QWidget* c) {
+            return HasTabStop(c) && !c->isHidden() && c->isEnabled();
+        });
+        if (first != m_controls.end())
+            GotoDlgCtrl(*first);
+    }
+    return m_pWindow != nullptr;
+}
+
+void CDialog::BuildWindow() {
+    QWidget* owner = m_pParent ? m_pParent->GetWindow() : nullptr;
+    if (!owner && AfxGetMainWnd() && AfxGetMainWnd() != this)
+        owner = AfxGetMainWnd()->GetWindow();
+    m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
+    const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
+    m_pWindow->setFont(font);
+    m_baseUnits = DialogBaseUnits(font);
+    m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
+    m_pWindow->setSizeGripEnabled(false);
+    m_pWindow->setWindowTitle(m_template.caption);
+    if (!m_icon.isNull())
+        m_pWindow->setWindowIcon(m_icon);
+
+    m_controls.clear();
+    m_pTemplateDefault = nullptr;
+    QWidget* previousTabStop = nullptr;
+    for (const DialogItem& item : m_template.items) {
+        QWidget* control = CreateDialogControl(item, m_pWindow, m_baseUnits);
+        m_controls.push_back(control);
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            QObject::connect(button, &QAbstractButton::clicked, m_pWindow,
+                             [this, button] { DispatchClick(button); });
+            if (item.itemClass == DialogItemClass::Button &&
+                (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && !m_pTemplateDefault)
+                m_pTemplateDefault = control;
+        }
+        if (control->focusPolicy() != Qt::NoFocus) {
+            if (previousTabStop)
+                QWidget::setTabOrder(previousTabStop, control);
+            previousTabStop = control;
+        }
+    }
+    // Group boxes only frame what lies inside them; they stay below it.
+    for (QWidget* control : m_controls)
+        if (qobject_cast<QGroupBox*>(control))
+            control->lower();
+    if (!m_pTemplateDefault) {
+        QWidget* ok = GetDlgItem(IDOK);
+        if (ok && IsPushButton(ok))
+            m_pTemplateDefault = ok;
+    }
+    m_pDefault = m_pTemplateDefault;
+    BuildSystemMenu();
+}
+
+void CDialog::BuildSystemMenu() {
+    m_systemMenu = new QMenu(m_pWindow);
+    QAction* minimise = m_systemMenu->addAction(QStringLiteral("最小化(&N)"));
+    minimise->setData(SC_MINIMIZE);
+    minimise->setEnabled(m_template.style & WS_MINIMIZEBOX);
+    m_systemMenu->addSeparator();
+    QAction* close = m_systemMenu->addAction(QStringLiteral("关闭(&C)\tAlt+F4"));
+    close->setData(SC_CLOSE);
+    QObject::connect(m_systemMenu, &QMenu::triggered, m_pWindow, [this](QAction* action) {
+        const UINT id = action->data().toUInt();
+        RunHandler([this, id] { OnSysCommand(id); });
+    });
+}
+
+void CDialog::ShowWindow(bool show) {
+    if (m_pWindow)
+        m_pWindow->setVisible(show);
+}
+
+void CDialog::DestroyWindow() {
+    for (auto& [id, timer] : m_timers)
+        timer->stop();
+    if (!m_pWindow)
+        return;
+    CDialogWindow* window = m_pWindow;
+    window->Detach();
+    window->SetEnding(true);
+    m_pWindow = nullptr;
+    m_controls.clear();
+    m_pDefault = nullptr;
+    m_pTemplateDefault = nullptr;
+    delete window;
+}
+
+int CDialog::DoModal() {
+    if (!m_pWindow && !Create())
+        return -1;
+    if (!m_bEnded) {
+        m_bModal = true;
+        m_pWindow->exec();
+        m_bModal = false;
+    }
+    const int result = m_nResult;
+    DestroyWindow();
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nResult = result;
+    m_bEnded = true;
+    if (!m_pWindow)
+        return;
+    m_pWindow->SetEnding(true);
+    m_pWindow->done(result);
+    if (m_pWindow)
+        m_pWindow->SetEnding(false);
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                    [id](QWidget* c) { return ControlId(c) == id; });
+    return found != m_controls.end() ? *found : nullptr;
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text) {
+    ::SetWindowText(GetDlgItem(id), text);
+}
+
+QString CDialog::GetDlgItemText(int id) const {
+    return ::GetWindowText(GetDlgItem(id));
+}
+
+void CDialog::CheckDlgButton(int id, int check) {
+    if (QWidget* control = GetDlgItem(id))
+        SendCheck(control, check);
+}
+
+int CDialog::IsDlgButtonChecked(int id) const {
+    QWidget* control = GetDlgItem(id);
+    return control ? QueryCheck(control) : BST_UNCHECKED;
+}
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* control = GetDlgItem(id))
+        control->setEnabled(enable);
+}
+
+void CDialog::ShowDlgItem(int id, bool show) {
+    if (QWidget* control = GetDlgItem(id))
+        control->setVisible(show);
+}
+
+void CDialog::SetDlgItemIcon(int id, const QIcon& icon) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
+    if (!label)
+        return;
+    // An icon static takes the size of the icon, at its top-left corner.
+    const QSize size =
+        icon.availableSizes().isEmpty() ? QSize(32, 32) : icon.availableSizes().first();
+    const QSize shown = size.width() >= 32 ? QSize(32, 32) : size;
+    label->setPixmap(icon.pixmap(shown));
+    label->resize(shown);
+}
+
+QWidget* CDialog::GetNextDlgTabItem(QWidget* control, bool previous) const {
+    const auto at = std::find(m_controls.begin(), m_controls.end(), control);
+    if (at == m_controls.end() || m_controls.size() < 2)
+        return nullptr;
+    const auto count = static_cast<std::ptrdiff_t>(m_controls.size());
+    const std::ptrdiff_t start = at - m_controls.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        const std::ptrdiff_t index =
+            ((previous ? start - step : start + step) % count + count) % count;
+        QWidget* candidate = m_controls[static_cast<std::size_t>(index)];
+        if (HasTabStop(candidate) && !candidate->isHidden() && candidate->isEnabled())
+            return candidate;
+    }
+    return nullptr;
+}
+
+void CDialog::GotoDlgCtrl(QWidget* control) {
+    if (!control)
+        return;
+    control->setFocus(Qt::TabFocusReason);
+    HandleFocusChange(control);
+}
+
+void CDialog::SetWindowText(const QString& caption) {
+    m_template.caption = caption;
+    if (m_pWindow)
+        m_pWindow->setWindowTitle(caption);
+}
+
+QString CDialog::GetWindowText() const {
+    return m_pWindow ? m_pWindow->windowTitle() : m_template.caption;
+}
+
+void CDialog::SetIcon(const QIcon& icon, bool) {
+    // Qt keeps one icon set for the caption and the task bar; its sizes serve both.
+    m_icon = icon;
+    if (m_pWindow)
+        m_pWindow->setWindowIcon(icon);
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(&exchange);
+    } catch (const CDataExchangeFailure&) {
+        return false;
+    }
+    return true;
+}
+
+void CDialog::SetTimer(int id, int milliseconds) {
+    std::unique_ptr<QTimer>& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+                         [this, id] { RunHandler([this, id] { OnTimer(id); }); });
+    }
+    timer->start(std::max(milliseconds, 0));
+}
+
+void CDialog::KillTimer(int id) {
+    // Stopped, not deleted: a timer may be killed from its own tick.
+    const auto found = m_timers.find(id);
+    if (found != m_timers.end())
+        found->second->stop();
+}
+
+bool CDialog::IsTimerRunning(int id) const {
+    const auto found = m_timers.find(id);
+    return found != m_timers.end() && found->second->isActive();
+}
+
+void CDialog::AppendSystemMenuSeparator() {
+    if (m_systemMenu)
+        m_systemMenu->addSeparator();
+}
+
+void CDialog::AppendSystemMenuItem(UINT id, const QString& text) {
+    if (!m_systemMenu)
+        return;
+    QAction* action = m_systemMenu->addAction(text);
+    action->setData(id);
+}
+
+QMenu* CDialog::GetSystemMenu() const {
+    return m_systemMenu;
+}
+
+void CDialog::ShowSystemMenu(const QPoint& screenPoint) {
+    if (m_systemMenu)
+        m_systemMenu->popup(screenPoint);
+}
+
+bool CDialog::TriggerSystemMenuItem(UINT id) {
+    if (!m_systemMenu)
+        return false;
+    const QList<QAction*> actions = m_systemMenu->actions();
+    const auto found = std::find_if(actions.begin(), actions.end(), [id](QAction* action) {
+        return !action->isSeparator() && action->data().toUInt() == id;
+    });
+    if (found == actions.end() || !(*found)->isEnabled())
+        return false;
+    (*found)->trigger();
+    return true;
+}
+
+void CDialog::MapCommand(int id, std::function<void()> handler) {
+    m_commands[id] = std::move(handler);
+}
+
+void CDialog::SendCancelMode() {
+    for (QWidget* control : m_controls)
+        if (CWndController* controller = AttachedController(control))
+            RunHandler([controller] { controller->OnCancelMode(); });
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK() {
+    if (!UpdateData(true))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnCommand(int id) {
+    const auto found = m_commands.find(id);
+    if (found != m_commands.end()) {
+        const std::function<void()> handler = found->second;
+        handler();
+        return true;
+    }
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void CDialog::OnTimer(int) {}
+
+void CDialog::OnSysCommand(UINT id) {
+    switch (id & 0xFFF0u) {
+    case SC_MINIMIZE:
+        if (m_pWindow)
+            m_pWindow->showMinimized();
+        break;
+    case SC_CLOSE:
+        OnCommand(IDCANCEL);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDialog::DispatchCommand(int id) {
+    RunHandler([this, id] { OnCommand(id); });
+}
+
+void CDialog::DispatchClick(QWidget* control) {
+    const int id = ControlId(control);
+    RunHandler([this, control, id] {
+        // The control's own controller sees its click first.
+        if (CWndController* controller = AttachedController(control))
+            controller->OnClicked();
+        OnCommand(id);
+    });
+}
+
+void CDialog::HandleEnter() {
+    QWidget* control = ControlOf(QApplication::focusWidget());
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (!button || !IsPushButton(button))
+        button = qobject_cast<QAbstractButton*>(m_pTemplateDefault.data());
+    if (button) {
+        if (button->isEnabled())
+            button->click();
+        return;
+    }
+    DispatchCommand(IDOK);
+}
+
+void CDialog::HandleFocusChange(QWidget* now) {
+    QWidget* control = ControlOf(now);
+    if (!control)
+        return;
+    SetDefaultButton(IsPushButton(control) ? control : m_pTemplateDefault.data());
+}
+
+void CDialog::SetDefaultButton(QWidget* button) {
+    if (button == m_pDefault)
+        return;
+    QWidget* old = m_pDefault;
+    m_pDefault = button;
+    RunHandler([old, button] {
+        if (old)
+            SendSetStyle(old, BS_PUSHBUTTON, true);
+        if (button)
+            SendSetStyle(button, BS_DEFPUSHBUTTON, true);
+    });
+}
+
+QWidget* CDialog::ControlOf(QWidget* widget) const {
+    while (widget && widget->parentWidget() != m_pWindow)
+        widget = widget->parentWidget();
+    return widget && std::find(m_controls.begin(), m_controls.end(), widget) != m_controls.end()
+               ? widget
+               : nullptr;
+}
+
+bool CDialog::IsPushButton(QWidget* control) const {
+    return control && (QueryDlgCode(control) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class CDialog;
+
+// The Qt window of a CDialog. It hands the keyboard, the close box, the
+// context menu and focus changes to its dialog, which plays the classic
+// dialog manager's part.
+class CDialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags);
+
+    CDialog* Owner() const { return m_pOwner; }
+    // Cuts the link to the dialog object before the window is destroyed, so
+    // that events raised while it goes reach no half-destroyed dialog.
+    void Detach() { m_pOwner = nullptr; }
+    // Lets the next close through: the dialog itself is ending the window.
+    void SetEnding(bool ending) { m_bEnding = ending; }
+
+    void accept() override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CDialog* m_pOwner;
+    bool m_bEnding = false;
+};

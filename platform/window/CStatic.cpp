@@ -1,0 +1,8 @@
+#include "platform/window/CStatic.h"
+
+#include "platform/window/CDialog.h"
+
+void CStatic::SetIcon(const QIcon& icon) {
+    if (GetParentDialog())
+        GetParentDialog()->SetDlgItemIcon(GetDlgCtrlID(), icon);
+}

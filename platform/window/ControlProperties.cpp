@@ -1,0 +1,182 @@
+#include "platform/window/ControlProperties.h"
+
+#include "platform/window/CWndController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVariant>
+
+namespace {
+constexpr const char* kId = "qlnControlId";
+constexpr const char* kStyle = "qlnControlStyle";
+constexpr const char* kController = "qlnController";
+
+// Statics without SS_NOPREFIX treat '&' as the mnemonic prefix: "&&" shows one
+// ampersand, a single one is not shown.
+QString StripPrefix(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+} // namespace
+
+int ControlId(const QWidget* control) {
+    const QVariant id = control ? control->property(kId) : QVariant();
+    return id.isValid() ? id.toInt() : IDC_STATIC;
+}
+
+void SetControlId(QWidget* control, int id) {
+    control->setProperty(kId, id);
+}
+
+DWORD ControlStyle(const QWidget* control) {
+    if (!control)
+        return 0;
+    DWORD style = control->property(kStyle).toUInt() & ~(WS_VISIBLE | WS_DISABLED);
+    if (!control->isHidden())
+        style |= WS_VISIBLE;
+    if (!control->isEnabled())
+        style |= WS_DISABLED;
+    return style;
+}
+
+void SetControlStyle(QWidget* control, DWORD style) {
+    control->setProperty(kStyle, static_cast<uint>(style));
+}
+
+CWndController* AttachedController(const QWidget* control) {
+    if (!control)
+        return nullptr;
+    return static_cast<CWndController*>(control->property(kController).value<void*>());
+}
+
+void SetAttachedController(QWidget* control, CWndController* controller) {
+    control->setProperty(kController, QVariant::fromValue(static_cast<void*>(controller)));
+}
+
+QString GetWindowText(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->property("qlnCaption").toString();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(control))
+        return edit->toPlainText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->property("qlnCaption").toString();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->property("qlnCaption").toString();
+    return control ? control->property("qlnCaption").toString() : QString();
+}
+
+void SetWindowText(QWidget* control, const QString& text) {
+    if (!control)
+        return;
+    control->setProperty("qlnCaption", text);
+    const bool noPrefix = (ControlStyle(control) & SS_NOPREFIX) != 0;
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        edit->setPlainText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(StripPrefix(text));
+    else if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->pixmap().isNull())
+            label->setText(noPrefix ? text : StripPrefix(text));
+    }
+    control->update();
+}
+
+UINT DefaultDlgCode(const QWidget* control) {
+    const DWORD type = ControlStyle(control) & BS_TYPEMASK;
+    if (qobject_cast<const QPushButton*>(control)) {
+        if (type == BS_DEFPUSHBUTTON)
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (type == BS_PUSHBUTTON)
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        return DLGC_BUTTON;
+    }
+    if (qobject_cast<const QAbstractButton*>(control))
+        return DLGC_BUTTON;
+    if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control))
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (qobject_cast<const QLabel*>(control) || qobject_cast<const QGroupBox*>(control))
+        return DLGC_STATIC;
+    return 0;
+}
+
+UINT QueryDlgCode(QWidget* control) {
+    if (CWndController* controller = AttachedController(control))
+        return controller->OnGetDlgCode();
+    return DefaultDlgCode(control);
+}
+
+int DefaultGetCheck(const QWidget* control) {
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    if (!button || !button->isCheckable())
+        return BST_UNCHECKED;
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        if (box->checkState() == Qt::PartiallyChecked)
+            return BST_INDETERMINATE;
+    }
+    return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void DefaultSetCheck(QWidget* control, int check) {
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        box->setCheckState(check == BST_CHECKED ? Qt::Checked
+                                                : (check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                                              : Qt::Unchecked));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (button->isCheckable())
+            button->setChecked(check == BST_CHECKED);
+    }
+}
+
+void DefaultSetStyle(QWidget* control, DWORD style, bool redraw) {
+    if (!control)
+        return;
+    const DWORD type = style & BS_TYPEMASK;
+    SetControlStyle(control, (ControlStyle(control) & ~BS_TYPEMASK) | type);
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        button->setDefault(type == BS_DEFPUSHBUTTON);
+    if (redraw)
+        control->update();
+}
+
+int QueryCheck(QWidget* control) {
+    if (CWndController* controller = AttachedController(control))
+        return controller->OnGetCheck();
+    return DefaultGetCheck(control);
+}
+
+void SendCheck(QWidget* control, int check) {
+    if (CWndController* controller = AttachedController(control))
+        controller->OnSetCheck(check);
+    else
+        DefaultSetCheck(control, check);
+}
+
+LRESULT SendSetStyle(QWidget* control, DWORD style, bool redraw) {
+    if (CWndController* controller = AttachedController(control))
+        return controller->OnSetStyle(style, redraw);
+    DefaultSetStyle(control, style, redraw);
+    return 0;
+}

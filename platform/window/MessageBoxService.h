@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// The one road every message box takes. Production shows a modal QMessageBox
+// (a nested event loop: timers and serial events go on while it is open);
+// tests install an answerer that records the box and answers at once.
+
+enum class MessageIcon { Exclamation, Information };
+
+struct MessageBoxRequest {
+    QString text;
+    QString caption; // already resolved: never empty
+    MessageIcon icon = MessageIcon::Exclamation;
+    QWidget* owner = nullptr;
+};
+
+// Returns the button pressed (IDOK).
+using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
+
+// Replaces the process-wide answerer and returns the previous one; an empty
+// function restores the production box.
+MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+// The application's name: the executable's file name without its extension.
+QString ApplicationName();
+
+// Shows text with an OK button. An empty caption shows the application's name.
+// The owner defaults to the active modal window, else the main window.
+int ShowMessageBox(const QString& text, const QString& caption = QString(),
+                   MessageIcon icon = MessageIcon::Exclamation, QWidget* owner = nullptr);
+
+// The classic short form: no caption, exclamation icon.
+int AfxMessageBox(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+
+// The report for an error raised inside a handler: its text in a box with the
+// application's name and the exclamation icon.
+void ReportError(const std::exception& error);
+
+// Runs a handler at a handler boundary: an exception it raises ends it and is
+// reported; nothing propagates into the event loop.
+void RunHandler(const std::function<void()>& handler);
