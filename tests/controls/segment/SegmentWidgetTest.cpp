@@ -153,3 +153,20 @@ TEST(SegmentDisplay, ControlGrownAfterTheFirstPaintKeepsItsSurface) {
     const QImage shown = window.Shown();
     EXPECT_EQ(shown.pixel(250, 50), qRgb(250, 200, 100)) << "beyond the surface: back colour";
 }
+
+TEST(SegmentDisplay, ReleasesItsSurfaceAndBitmapWithTheControl) {
+    const int bitmaps = LiveBitmapCount();
+    const int surfaces = Surface::LiveCount();
+    {
+        ClockWindow window;
+        window.Control()->setVisible(true);
+        ASSERT_TRUE(WaitFor([&] { return window.display.HasSurface(); }));
+        window.Tick(12, 0, 0);
+        EXPECT_EQ(LiveBitmapCount(), bitmaps + 1);
+        // A tick that arrives after the window went still finds a usable display.
+        window.dialog.DestroyWindow();
+        window.display.SetTime(12, 0, 1);
+    }
+    EXPECT_EQ(LiveBitmapCount(), bitmaps);
+    EXPECT_EQ(Surface::LiveCount(), surfaces);
+}
