@@ -35,8 +35,8 @@ protected:
 
     // Fixes the top margin from the control's height, as the first paint does.
     void FixMargin(int height);
-    // Steps 3 to 7 of a redraw into any surface over the given client area:
-    // layout, background, the digit pen and the three groups. Returns the pen
+    // The drawing part of a redraw, into any surface over the given client
+    // area: layout, background, the digit pen and the three groups. Returns the pen
     // that was selected before, for the caller to put back once it has asked
     // for the repaint.
     Pen DrawClock(Surface& dc, const RECT& rcClient);
