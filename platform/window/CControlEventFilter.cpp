@@ -28,7 +28,9 @@ UINT MouseKeyFlags(const QMouseEvent* event) {
 }
 } // namespace
 
-CControlEventFilter::CControlEventFilter(CWndController* controller) : m_pController(controller) {}
+// The palette in force at attachment is no change: only a later one is.
+CControlEventFilter::CControlEventFilter(CWndController* controller)
+    : m_pController(controller), m_nPaletteKey(QApplication::palette().cacheKey()) {}
 
 bool CControlEventFilter::IsOwnerDrawn(const QWidget* control) {
     const DWORD style = ControlStyle(control);
