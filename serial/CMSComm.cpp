@@ -1,0 +1,238 @@
+#include "serial/CMSComm.h"
+
+#include "serial/ComNames.h"
+#include "serial/CommError.h"
+#include "serial/CustomSpeed.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+// Long enough for a full output buffer at 1200 baud; the port closes anyway after it.
+constexpr int CLOSE_DRAIN_MS = 10000;
+} // namespace
+
+CMSComm::CMSComm(QObject* parent) : QObject(parent) {
+    connect(&m_port, &QSerialPort::readyRead, this, &CMSComm::OnReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CMSComm::OnPortError);
+}
+
+CMSComm::~CMSComm() {
+    ClosePort();
+}
+
+QString CMSComm::PortLabel() const {
+    return ComPortName(m_nCommPort);
+}
+
+void CMSComm::SetCommPort(short port) {
+    if (m_bPortOpen)
+        throw CCommError(
+            QStringLiteral("串口 %1 已经打开，不能更换端口号：请先关闭串口。").arg(PortLabel()));
+    m_nCommPort = port;
+}
+
+void CMSComm::SetInBufferSize(short size) {
+    m_nInBufferSize = size;
+}
+
+void CMSComm::SetOutBufferSize(short size) {
+    m_nOutBufferSize = size;
+}
+
+void CMSComm::SetInputLen(short length) {
+    if (length < 0)
+        throw CCommError(
+            QStringLiteral("读取长度 %1 无效：应为 0（全部读取）或正数。").arg(length));
+    m_nInputLen = length;
+}
+
+void CMSComm::SetInputMode(long mode) {
+    if (mode != INPUT_MODE_TEXT && mode != INPUT_MODE_BINARY)
+        throw CCommError(
+            QStringLiteral("输入方式 %1 无效：应为 0（文本）或 1（二进制）。").arg(mode));
+    m_nInputMode = mode;
+}
+
+void CMSComm::SetRThreshold(short threshold) {
+    if (threshold < 0)
+        throw CCommError(QStringLiteral("接收阈值 %1 无效：应为 0 或正数。").arg(threshold));
+    m_nRThreshold = threshold;
+}
+
+void CMSComm::SetSettings(const QString& settings) {
+    const CLineSettings parsed = CLineSettings::Parse(settings);
+    if (m_port.isOpen()) {
+        try {
+            parsed.ApplyTo(m_port, m_bLineless);
+        } catch (const CCommError&) {
+            // Put the line back as it was rather than leave it half changed.
+            try {
+                m_settings.ApplyTo(m_port, m_bLineless);
+            } catch (const CCommError&) {
+            }
+            throw;
+        }
+    }
+    m_settings = parsed;
+    m_strSettings = settings;
+}
+
+void CMSComm::SetPortOpen(bool open) {
+    if (!open) {
+        ClosePort();
+        return;
+    }
+    if (m_bPortOpen) {
+        ThrowIfLost();
+        throw CCommError(
+            QStringLiteral("串口 %1 已经打开：请先关闭串口再重新打开。").arg(PortLabel()));
+    }
+    OpenPort();
+}
+
+void CMSComm::OpenPort() {
+    if (m_nCommPort <= 0)
+        throw CCommError(
+            QStringLiteral("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
+                           "再打开串口。")
+                .arg(m_nCommPort));
+    const QString device = ComDevicePath(m_nCommPort);
+    const QString noDevice =
+        QStringLiteral("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
+                       "然后在端口列表中重新选择端口。")
+            .arg(PortLabel(), device.isEmpty() ? QString() : QStringLiteral("（%1）").arg(device));
+    if (device.isEmpty() || !QFileInfo::exists(device))
+        throw CCommError(noDevice);
+    const QByteArray native = QFile::encodeName(device);
+    if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        throw CCommError(QStringLiteral("没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组"
+                                        "（sudo usermod -aG dialout $USER），重新登录后再试。")
+                             .arg(PortLabel(), device));
+
+    // Qt applies its stored line settings while opening; plain defaults there
+    // make every refusal come from our own step below, where it names the field.
+    m_port.setPortName(device);
+    m_port.setBaudRate(QSerialPort::Baud9600);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setStopBits(QSerialPort::OneStop);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = m_port.error();
+        const QString reason = m_port.errorString();
+        m_port.clearError();
+        if (error == QSerialPort::DeviceNotFoundError)
+            throw CCommError(noDevice);
+        // Read and write access was granted above, so a refusal here is the
+        // driver's exclusive lock or the lock file of another program.
+        if (error == QSerialPort::PermissionError)
+            throw CCommError(QStringLiteral("串口 %1 已被其他程序占用：请关闭正在使用该串口的程序"
+                                            "（或另一个本软件窗口）后再打开。")
+                                 .arg(PortLabel()));
+        throw CCommError(QStringLiteral("无法打开串口 %1（%2）：%3。请检查设备后重试。")
+                             .arg(PortLabel(), device, reason));
+    }
+    try {
+        m_settings.ApplyTo(m_port, IsPseudoTerminalDevice(device));
+    } catch (const CCommError&) {
+        m_port.close();
+        m_port.clearError();
+        throw;
+    }
+    m_strDevice = device;
+    m_bLineless = IsPseudoTerminalDevice(device);
+    m_input.clear();
+    m_bLinkLost = false;
+    m_bPortOpen = true;
+}
+
+void CMSComm::ClosePort() {
+    if (m_port.isOpen()) {
+        // Output is written from the event loop; give what is still queued its
+        // chance to leave before the descriptor goes.
+        const QDeadlineTimer deadline(CLOSE_DRAIN_MS);
+        while (!m_bLinkLost && m_port.bytesToWrite() > 0 && !deadline.hasExpired() &&
+               m_port.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+        }
+        // Qt restores the line it found on close; that fails on a custom rate.
+        ResetCustomSpeed(static_cast<int>(m_port.handle()));
+        m_port.close();
+        m_port.clearError();
+    }
+    m_input.clear();
+    m_bPortOpen = false;
+    m_bLinkLost = false;
+}
+
+void CMSComm::ThrowIfLost() const {
+    if (m_bLinkLost)
+        throw CCommError(
+            QStringLiteral("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
+                .arg(PortLabel(), m_strDevice));
+}
+
+void CMSComm::SetOutput(std::span<const Byte> bytes) {
+    if (!m_bPortOpen)
+        throw CCommError(QStringLiteral("串口尚未打开，无法发送：请先打开串口。"));
+    ThrowIfLost();
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    if (m_port.write(data) != data.size())
+        throw CCommError(
+            QStringLiteral("向串口 %1 发送数据失败（%2）：请关闭串口，检查连接后重试。")
+                .arg(PortLabel(), m_port.errorString()));
+    // Hand the bytes to the driver now if it takes them without waiting; the
+    // event loop writes whatever is left.
+    m_port.flush();
+}
+
+ByteVector CMSComm::GetInput() {
+    const qsizetype take =
+        m_nInputLen > 0 ? std::min<qsizetype>(m_nInputLen, m_input.size()) : m_input.size();
+    ByteVector bytes(m_input.begin(), m_input.begin() + take);
+    m_input.remove(0, take);
+    // Bytes left behind by a limited read still deserve an event.
+    if (!m_input.isEmpty())
+        OnReadyRead();
+    return bytes;
+}
+
+void CMSComm::OnReadyRead() {
+    if (m_port.isOpen())
+        m_input.append(m_port.readAll());
+    if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
+        m_bEventPosted = true;
+        QMetaObject::invokeMethod(this, &CMSComm::RaiseReceiveEvent, Qt::QueuedConnection);
+    }
+}
+
+void CMSComm::RaiseReceiveEvent() {
+    m_bEventPosted = false;
+    if (m_nRThreshold <= 0 || m_input.size() < m_nRThreshold)
+        return;
+    m_nCommEvent = COM_EV_RECEIVE;
+    emit OnComm();
+}
+
+void CMSComm::OnPortError(QSerialPort::SerialPortError error) {
+    const bool deviceGone = error == QSerialPort::ResourceError ||
+                            error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+    if (!deviceGone || !m_bPortOpen || m_bLinkLost)
+        return;
+    // Qt may keep its read notifier armed after a failed read, and the notifier
+    // is in the middle of its own signal here: close from the event loop.
+    m_bLinkLost = true;
+    QMetaObject::invokeMethod(this, &CMSComm::DropLink, Qt::QueuedConnection);
+}
+
+void CMSComm::DropLink() {
+    if (!m_bLinkLost || !m_port.isOpen())
+        return;
+    m_input.append(m_port.readAll());
+    m_port.close();
+    m_port.clearError();
+    emit LinkLost();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "protocol/Frame.h"
+#include "serial/LineSettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <span>
+
+// The serial control the main window drives: the property model of the
+// communications control over QSerialPort. Operations the link refuses throw
+// CCommError with a text for the operator; a refused operation changes nothing.
+//
+// Received bytes are read into one buffer in arrival order as soon as the
+// event loop sees them. OnComm is posted to the event loop, never emitted
+// from inside the read, so a handler that opens a modal box (a nested event
+// loop) can be entered again by later bytes; each GetInput simply takes what
+// waits, so the bytes reach the handlers in order however they nest.
+class CMSComm : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr short COM_EV_RECEIVE = 2;
+    static constexpr long INPUT_MODE_TEXT = 0;
+    static constexpr long INPUT_MODE_BINARY = 1;
+
+    explicit CMSComm(QObject* parent = nullptr);
+    ~CMSComm() override;
+
+    // Refused while the port is open: the control cannot move an open port.
+    void SetCommPort(short port);
+    short GetCommPort() const { return m_nCommPort; }
+    // Kept for the property model: our buffers grow as needed, so nothing is
+    // dropped when more arrives than the control's buffer would hold.
+    void SetInBufferSize(short size);
+    short GetInBufferSize() const { return m_nInBufferSize; }
+    void SetOutBufferSize(short size);
+    short GetOutBufferSize() const { return m_nOutBufferSize; }
+    void SetInputLen(short length);
+    // 0 text, 1 bytes; Input returns the bytes in both modes.
+    void SetInputMode(long mode);
+    // Raise OnComm once this many bytes wait; 0 raises none.
+    void SetRThreshold(short threshold);
+    // Parsed here (bad text throws, the old settings stay) and applied when the
+    // port opens; set while open, they are applied at once.
+    void SetSettings(const QString& settings);
+    QString GetSettings() const { return m_strSettings; }
+
+    bool GetPortOpen() const { return m_bPortOpen; }
+    // true opens CommPort with Settings, false closes. A refused open leaves
+    // the control closed; closing always succeeds, a lost device included.
+    void SetPortOpen(bool open);
+
+    // Queues the bytes unchanged for sending. QSerialPort hands them to the
+    // driver from the event loop; closing the port first sends what is queued.
+    void SetOutput(std::span<const Byte> bytes);
+    // Takes the waiting bytes (all of them, or InputLen at most) in arrival order.
+    ByteVector GetInput();
+    int InBufferCount() const { return static_cast<int>(m_input.size()); }
+    short GetCommEvent() const { return m_nCommEvent; }
+
+    // True once the device went away while open (an adapter pulled out).
+    bool IsLinkLost() const { return m_bLinkLost; }
+    // The device path the port number was mapped to when it was opened.
+    QString DevicePath() const { return m_strDevice; }
+
+signals:
+    void OnComm();
+    // Raised once when the device goes away while open.
+    void LinkLost();
+
+private:
+    void OnReadyRead();
+    void OnPortError(QSerialPort::SerialPortError error);
+    void RaiseReceiveEvent();
+    void DropLink();
+    void OpenPort();
+    void ClosePort();
+    void ThrowIfLost() const;
+    QString PortLabel() const;
+
+    QSerialPort m_port;
+    short m_nCommPort = 1;
+    short m_nInBufferSize = 1024;
+    short m_nOutBufferSize = 512;
+    short m_nInputLen = 0;
+    long m_nInputMode = INPUT_MODE_TEXT;
+    short m_nRThreshold = 0;
+    QString m_strSettings = QStringLiteral("9600,n,8,1");
+    CLineSettings m_settings;
+    bool m_bPortOpen = false;
+    bool m_bLinkLost = false;
+    bool m_bLineless = false; // a pseudo-terminal: see CLineSettings::ApplyTo
+    bool m_bEventPosted = false;
+    short m_nCommEvent = 0;
+    QString m_strDevice;
+    QByteArray m_input;
+};

@@ -1,0 +1,113 @@
+#include "serial/LineSettings.h"
+
+#include "serial/CommError.h"
+#include "serial/CustomSpeed.h"
+
+#include <QStringList>
+#include <cerrno>
+
+namespace {
+[[noreturn]] void ThrowBadField(const QString& text, const QString& rule) {
+    throw CCommError(QStringLiteral("串口参数“%1”无效：%2。请改正后重试。").arg(text, rule));
+}
+
+[[noreturn]] void ThrowRefusedField(const QString& field, const QString& value,
+                                    const QString& driverText) {
+    throw CCommError(QStringLiteral("串口驱动不接受%1“%2”（%3）：请换一个%1后重新打开串口。")
+                         .arg(field, value, driverText));
+}
+
+bool IsAllDigits(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString ParityName(QSerialPort::Parity parity) {
+    switch (parity) {
+    case QSerialPort::EvenParity:
+        return QStringLiteral("e");
+    case QSerialPort::OddParity:
+        return QStringLiteral("o");
+    case QSerialPort::MarkParity:
+        return QStringLiteral("m");
+    case QSerialPort::SpaceParity:
+        return QStringLiteral("s");
+    default:
+        return QStringLiteral("n");
+    }
+}
+
+QString StopBitsName(QSerialPort::StopBits stopBits) {
+    switch (stopBits) {
+    case QSerialPort::OneAndHalfStop:
+        return QStringLiteral("1.5");
+    case QSerialPort::TwoStop:
+        return QStringLiteral("2");
+    default:
+        return QStringLiteral("1");
+    }
+}
+} // namespace
+
+CLineSettings CLineSettings::Parse(const QString& text) {
+    const QStringList fields = text.split(u',');
+    if (fields.size() != 4)
+        ThrowBadField(text, QStringLiteral("应为用逗号分隔的四项：波特率,校验位,数据位,停止位"));
+    CLineSettings settings;
+
+    bool ok = false;
+    const qint64 baud = fields[0].toLongLong(&ok);
+    if (!IsAllDigits(fields[0]) || !ok || baud <= 0 || baud > 0x7FFFFFFF)
+        ThrowBadField(text, QStringLiteral("波特率“%1”不是正整数").arg(fields[0]));
+    settings.nBaud = static_cast<qint32>(baud);
+
+    const QString parity = fields[1].toLower();
+    if (parity == u"n")
+        settings.parity = QSerialPort::NoParity;
+    else if (parity == u"e")
+        settings.parity = QSerialPort::EvenParity;
+    else if (parity == u"o")
+        settings.parity = QSerialPort::OddParity;
+    else if (parity == u"m")
+        settings.parity = QSerialPort::MarkParity;
+    else if (parity == u"s")
+        settings.parity = QSerialPort::SpaceParity;
+    else
+        ThrowBadField(text, QStringLiteral("校验位“%1”应为 n、e、o、m 或 s").arg(fields[1]));
+
+    const int dataBits = IsAllDigits(fields[2]) ? fields[2].toInt() : 0;
+    if (dataBits < 5 || dataBits > 8)
+        ThrowBadField(text, QStringLiteral("数据位“%1”应为 5 到 8").arg(fields[2]));
+    settings.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
+
+    if (fields[3] == u"1")
+        settings.stopBits = QSerialPort::OneStop;
+    else if (fields[3] == u"1.5")
+        settings.stopBits = QSerialPort::OneAndHalfStop;
+    else if (fields[3] == u"2")
+        settings.stopBits = QSerialPort::TwoStop;
+    else
+        ThrowBadField(text, QStringLiteral("停止位“%1”应为 1、1.5 或 2").arg(fields[3]));
+    return settings;
+}
+
+void CLineSettings::ApplyTo(QSerialPort& port, bool lineless) const {
+    const int descriptor = static_cast<int>(port.handle());
+    ResetCustomSpeed(descriptor);
+    if (!port.setParity(parity) && !lineless)
+        ThrowRefusedField(QStringLiteral("校验位"), ParityName(parity), port.errorString());
+    if (!port.setDataBits(dataBits) && !lineless)
+        ThrowRefusedField(QStringLiteral("数据位"), QString::number(dataBits), port.errorString());
+    if (!port.setStopBits(stopBits))
+        ThrowRefusedField(QStringLiteral("停止位"), StopBitsName(stopBits), port.errorString());
+    const bool speedSet =
+        IsStandardSpeed(nBaud) ? port.setBaudRate(nBaud) : SetCustomSpeed(descriptor, nBaud);
+    if (!speedSet)
+        ThrowRefusedField(QStringLiteral("波特率"), QString::number(nBaud),
+                          IsStandardSpeed(nBaud) ? port.errorString() : qt_error_string(errno));
+}

@@ -1,0 +1,60 @@
+#include "sim/PortLink.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string LinkPath(const std::string& directory, int n) {
+    return (fs::path(directory) / ("COM" + std::to_string(n))).string();
+}
+
+// A dangling link still holds its name: another simulator may be starting.
+bool LinkExists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+} // namespace
+
+std::string CPortLink::DefaultDirectory() {
+    if (const char* dir = std::getenv("QLN72T_PORT_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    fs::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr)
+        config = fs::path(home) / ".config";
+    return (config / "qln72t" / "ports").string();
+}
+
+CPortLink::CPortLink(const std::string& directory, int comNumber, const std::string& target)
+    : m_strTarget(target) {
+    fs::create_directories(directory);
+    if (comNumber == 0) {
+        for (int n = 1; n <= MAX_COM && comNumber == 0; ++n) {
+            if (!LinkExists(LinkPath(directory, n)))
+                comNumber = n;
+        }
+        if (comNumber == 0)
+            throw std::runtime_error("every name COM1..COM16 is taken in " + directory);
+    }
+    if (comNumber < 1 || comNumber > MAX_COM)
+        throw std::runtime_error("COM number must be 1..16");
+    const std::string path = LinkPath(directory, comNumber);
+    if (symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    m_nCom = comNumber;
+    m_strPath = path;
+}
+
+CPortLink::~CPortLink() {
+    std::error_code ec;
+    if (fs::read_symlink(m_strPath, ec) == fs::path(m_strTarget))
+        fs::remove(m_strPath, ec);
+}

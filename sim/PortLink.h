@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// The symbolic link COMn in a port directory that makes a device show up in
+// the setup tool as that COM name. Removed again when the object ends, unless
+// someone has pointed it elsewhere meanwhile.
+class CPortLink {
+public:
+    static constexpr int MAX_COM = 16;
+
+    // $QLN72T_PORT_DIR, else qln72t/ports in $XDG_CONFIG_HOME or ~/.config.
+    static std::string DefaultDirectory();
+
+    // comNumber 0 takes the first COM number whose link is absent. Creates the
+    // directory when missing. Throws std::runtime_error with the reason.
+    CPortLink(const std::string& directory, int comNumber, const std::string& target);
+    ~CPortLink();
+    CPortLink(const CPortLink&) = delete;
+    CPortLink& operator=(const CPortLink&) = delete;
+
+    int ComNumber() const { return m_nCom; }
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    int m_nCom = 0;
+    std::string m_strPath;
+    std::string m_strTarget;
+};

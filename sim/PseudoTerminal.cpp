@@ -1,0 +1,70 @@
+#include "sim/PseudoTerminal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <system_error>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+[[noreturn]] void ThrowErrno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+} // namespace
+
+CPseudoTerminal::CPseudoTerminal() {
+    m_hMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_hMaster < 0)
+        ThrowErrno("posix_openpt");
+    try {
+        if (grantpt(m_hMaster) != 0 || unlockpt(m_hMaster) != 0)
+            ThrowErrno("grantpt/unlockpt");
+        const char* name = ptsname(m_hMaster);
+        if (name == nullptr)
+            ThrowErrno("ptsname");
+        m_strSlavePath = name;
+        m_hSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_hSlave < 0)
+            ThrowErrno("open pty slave");
+        termios tio{};
+        if (tcgetattr(m_hSlave, &tio) != 0)
+            ThrowErrno("tcgetattr");
+        cfmakeraw(&tio);
+        if (tcsetattr(m_hSlave, TCSANOW, &tio) != 0)
+            ThrowErrno("tcsetattr");
+        const int flags = fcntl(m_hMaster, F_GETFL);
+        if (flags < 0 || fcntl(m_hMaster, F_SETFL, flags | O_NONBLOCK) != 0)
+            ThrowErrno("fcntl O_NONBLOCK");
+    } catch (...) {
+        if (m_hSlave >= 0)
+            close(m_hSlave);
+        close(m_hMaster);
+        throw;
+    }
+}
+
+CPseudoTerminal::~CPseudoTerminal() {
+    CloseMaster();
+    if (m_hSlave >= 0)
+        close(m_hSlave);
+}
+
+void CPseudoTerminal::WriteMaster(const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0 && m_hMaster >= 0) {
+        const ssize_t n = write(m_hMaster, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void CPseudoTerminal::CloseMaster() {
+    if (m_hMaster >= 0)
+        close(m_hMaster);
+    m_hMaster = -1;
+}

@@ -1,0 +1,142 @@
+#include "serial/ComNames.h"
+#include "serial/PortList.h"
+#include "serial/SortedStringList.h"
+#include "sim/PseudoTerminal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <array>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A port directory in which every COM name is a dangling link, so the
+// machine's own serial devices never show; a test plugs in ptys by name.
+class PortDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("QLN72T_PORT_DIR", QFile::encodeName(m_dir.path()));
+        for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+            Unplug(n);
+    }
+    void TearDown() override { qunsetenv("QLN72T_PORT_DIR"); }
+
+    QString LinkPath(int n) const { return m_dir.filePath(ComPortName(n)); }
+    void LinkTo(int n, const QString& target) {
+        QFile::remove(LinkPath(n));
+        ASSERT_TRUE(QFile::link(target, LinkPath(n)));
+    }
+    void Unplug(int n) { LinkTo(n, m_dir.filePath(QStringLiteral("absent%1").arg(n))); }
+    CPseudoTerminal& Plug(int n) {
+        m_ptys[n] = std::make_unique<CPseudoTerminal>();
+        LinkTo(n, QString::fromStdString(m_ptys[n]->SlavePath()));
+        return *m_ptys[n];
+    }
+
+    QTemporaryDir m_dir;
+    std::array<std::unique_ptr<CPseudoTerminal>, COM_PORT_LAST + 1> m_ptys;
+};
+
+TEST(ComNames, DefaultTableAndPortDirectory) {
+    QTemporaryDir empty;
+    qputenv("QLN72T_PORT_DIR", QFile::encodeName(empty.path()));
+    const std::pair<int, const char*> table[] = {{1, "/dev/ttyS0"},
+                                                 {2, "/dev/ttyS1"},
+                                                 {3, "/dev/ttyUSB0"},
+                                                 {10, "/dev/ttyUSB7"},
+                                                 {11, "/dev/ttyACM0"},
+                                                 {16, "/dev/ttyACM5"},
+                                                 {0, ""},
+                                                 {17, ""}};
+    for (const auto& [n, path] : table)
+        EXPECT_EQ(ComDevicePath(n), QString::fromLatin1(path)) << n;
+    EXPECT_EQ(ComPortDirectory(), empty.path());
+
+    qunsetenv("QLN72T_PORT_DIR");
+    qputenv("XDG_CONFIG_HOME", "/x/config");
+    EXPECT_EQ(ComPortDirectory(), QStringLiteral("/x/config/qln72t/ports"));
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ComPortDirectory(), QDir::homePath() + QStringLiteral("/.config/qln72t/ports"));
+}
+
+TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
+    CPseudoTerminal& pty = Plug(3);
+    EXPECT_EQ(ComDevicePath(3), QString::fromStdString(pty.SlavePath()));
+    EXPECT_TRUE(IsComPortPresent(3));
+    EXPECT_FALSE(IsComPortPresent(4)) << "dangling link";
+
+    const QString file = m_dir.filePath(QStringLiteral("plain"));
+    QFile(file).open(QIODevice::WriteOnly);
+    LinkTo(5, file);
+    EXPECT_FALSE(IsComPortPresent(5)) << "not a character device";
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    LinkTo(6, fifo);
+    EXPECT_FALSE(IsComPortPresent(6)) << "a FIFO is no port (and is never opened)";
+
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
+        EXPECT_FALSE(IsComPortPresent(3)) << "no read and write rights";
+        chmod(pty.SlavePath().c_str(), 0620);
+    }
+}
+
+TEST_F(PortDirectory, ProbingNeverOpensTheDevice) {
+    CPseudoTerminal& pty = Plug(7);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, pty.SlavePath().c_str(), IN_OPEN | IN_CLOSE), 0);
+    std::array<char, 4096> events{};
+
+    CSortedStringList list;
+    for (int tick = 0; tick < 3; ++tick)
+        RescanPortList(list);
+    EXPECT_TRUE(IsComPortPresent(7));
+    EXPECT_EQ(list.GetText(0), QStringLiteral("COM7"));
+    EXPECT_LT(read(watch, events.data(), events.size()), 0) << "the probe opened the device";
+
+    // The watch does see an open, so silence above means none happened.
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_GT(read(watch, events.data(), events.size()), 0);
+    close(watch);
+}
+
+TEST_F(PortDirectory, DiscoveryFollowsLinksThatComeAndGo) {
+    CSortedStringList list;
+    Plug(10);
+    RefreshPortList(list);
+    list.SetCurSel(list.GetCount() - 1);
+    for (int tick = 0; tick < 2; ++tick)
+        RescanPortList(list);
+    EXPECT_EQ(list.Items(), QStringList{QStringLiteral("COM10")}) << "COM10 without COM1";
+    EXPECT_EQ(list.GetCurSel(), 0);
+
+    Plug(1);
+    Plug(16);
+    RescanPortList(list);
+    EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("COM1"), QStringLiteral("COM10"),
+                                         QStringLiteral("COM16")}));
+    EXPECT_EQ(list.GetText(list.GetCurSel()), QStringLiteral("COM1")) << "position kept";
+
+    Unplug(1);
+    list.SetCurSel(1);
+    RescanPortList(list);
+    EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("COM10"), QStringLiteral("COM16")}));
+    EXPECT_EQ(list.GetText(list.GetCurSel()), QStringLiteral("COM16"));
+
+    // A link named above the sixteen names is never listed.
+    LinkTo(17, QString::fromStdString(m_ptys[16]->SlavePath()));
+    Unplug(16);
+    RescanPortList(list);
+    EXPECT_EQ(list.Items(), QStringList{QStringLiteral("COM10")});
+    EXPECT_EQ(list.GetCurSel(), -1);
+}
+} // namespace

@@ -1,0 +1,28 @@
+#include "PtySensor.h"
+
+#include <array>
+#include <unistd.h>
+
+CPtySensor::CPtySensor() : m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
+    connect(&m_notifier, &QSocketNotifier::activated, this, &CPtySensor::OnReadable);
+}
+
+void CPtySensor::OnReadable() {
+    std::array<Byte, 512> buffer{};
+    const ssize_t n = read(m_pty.MasterFd(), buffer.data(), buffer.size());
+    if (n <= 0)
+        return;
+    const auto bytes = std::span<const Byte>(buffer).first(static_cast<std::size_t>(n));
+    m_received.append(reinterpret_cast<const char*>(bytes.data()), n);
+    const ByteVector reply = m_model.Feed(bytes);
+    m_pty.WriteMaster(reply.data(), reply.size());
+}
+
+void CPtySensor::Send(const QByteArray& bytes) {
+    m_pty.WriteMaster(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void CPtySensor::Unplug() {
+    m_notifier.setEnabled(false);
+    m_pty.CloseMaster();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sim/PseudoTerminal.h"
+#include "sim/SensorModel.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+
+// The simulated sensor served in this process on a new pseudo-terminal: the
+// event loop reads the master side, feeds the model and writes its replies.
+class CPtySensor : public QObject {
+public:
+    CPtySensor();
+
+    QString SlavePath() const { return QString::fromStdString(m_pty.SlavePath()); }
+    int SlaveFd() const { return m_pty.SlaveFd(); }
+    int MasterFd() const { return m_pty.MasterFd(); }
+    CSensorModel& Model() { return m_model; }
+    // Every byte the sensor has received, in order.
+    const QByteArray& Received() const { return m_received; }
+
+    // Sends bytes of its own accord, as a sensor in continuous output does.
+    void Send(const QByteArray& bytes);
+    // Stops serving so that a test may read the master itself.
+    void StopServing() { m_notifier.setEnabled(false); }
+    // The device goes away: the master side closes under the open port.
+    void Unplug();
+
+private:
+    void OnReadable();
+
+    CPseudoTerminal m_pty;
+    CSensorModel m_model;
+    QSocketNotifier m_notifier;
+    QByteArray m_received;
+};

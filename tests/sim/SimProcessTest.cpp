@@ -1,0 +1,111 @@
+#include "serial/CMSComm.h"
+#include "serial/ComNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int WAIT_MS = 5000;
+
+// qln72t-sim started as the operator starts it, on a port directory of its own.
+class SimProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("QLN72T_PORT_DIR", QFile::encodeName(m_dir.path()));
+    }
+    void TearDown() override { qunsetenv("QLN72T_PORT_DIR"); }
+
+    // Starts the simulator and returns the device path of its first line.
+    QString Start(QProcess& sim, const QStringList& args) {
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(QStringLiteral(QLN_SIM_PATH),
+                  QStringList{QStringLiteral("--port-dir"), m_dir.path()} + args);
+        EXPECT_TRUE(sim.waitForStarted(WAIT_MS));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine(); }, WAIT_MS));
+        return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    }
+
+    QString Link(int n) const { return m_dir.filePath(ComPortName(n)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SimProcess, ServesTheSensorOnTheFirstFreeComNameAndCleansUp) {
+    QProcess first;
+    const QString device = Start(first, {QStringLiteral("--address"), QStringLiteral("5"),
+                                         QStringLiteral("--card"), QStringLiteral("12345678"),
+                                         QStringLiteral("--interval"), QStringLiteral("20")});
+    EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/")));
+    EXPECT_EQ(QFileInfo(Link(1)).symLinkTarget(), device);
+    EXPECT_TRUE(IsComPortPresent(1));
+    QProcess second;
+    Start(second, {});
+    EXPECT_TRUE(QFileInfo(Link(2)).isSymLink()) << "COM1 was taken";
+
+    CMSComm comm;
+    ByteVector received;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        const ByteVector bytes = comm.GetInput();
+        received.insert(received.end(), bytes.begin(), bytes.end());
+    });
+    comm.SetCommPort(1);
+    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+    comm.SetSettings(QStringLiteral("9600,n,8,1"));
+    comm.SetPortOpen(true);
+    comm.SetRThreshold(1);
+    const auto exchange = [&](const ByteVector& request, std::size_t size) {
+        received.clear();
+        comm.SetOutput(request);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= size; }, WAIT_MS));
+        return received;
+    };
+    EXPECT_EQ(exchange(BuildReadAddressRequest(), 5), (ByteVector{0x68, 0x04, 0x07, 0x05, 0x10}));
+    const ByteVector card = {0x68, 0x07, 0x05, 0x12, 0x34, 0x56, 0x78, 0x20};
+    EXPECT_EQ(exchange(BuildReadCardRequest(5), 8), card);
+
+    // Continuous output: the card frame keeps coming after the mode reply.
+    const StoredFrame continuous = BuildOutputModeFrame(OUTPUT_MODE_CONTINUOUS);
+    const ByteVector frames = exchange(ByteVector(continuous.begin(), continuous.end()), 5 + 3 * 8);
+    ASSERT_GE(frames.size(), 5u + 3 * 8);
+    EXPECT_EQ(ByteVector(frames.begin(), frames.begin() + 5),
+              (ByteVector{0x68, 0x04, 0x04, 0xFF, 0x07}));
+    for (std::size_t at = 5; at + 8 <= frames.size(); at += 8)
+        EXPECT_EQ(ByteVector(frames.begin() + at, frames.begin() + at + 8), card) << at;
+    comm.SetPortOpen(false);
+
+    first.terminate(); // SIGTERM
+    ASSERT_TRUE(first.waitForFinished(WAIT_MS));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(Link(1)).isSymLink());
+    EXPECT_EQ(ComDevicePath(1), QStringLiteral("/dev/ttyS0")) << "back to the default table";
+
+    ::kill(static_cast<pid_t>(second.processId()), SIGINT);
+    ASSERT_TRUE(second.waitForFinished(WAIT_MS));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(Link(2)).isSymLink());
+}
+
+TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent"), Link(4)));
+    const QStringList bad[] = {{QStringLiteral("--com"), QStringLiteral("4")},
+                               {QStringLiteral("--com"), QStringLiteral("17")},
+                               {QStringLiteral("--card"), QStringLiteral("1234")},
+                               {QStringLiteral("--address"), QStringLiteral("256")}};
+    for (const QStringList& args : bad) {
+        QProcess sim;
+        sim.start(QStringLiteral(QLN_SIM_PATH),
+                  QStringList{QStringLiteral("--port-dir"), m_dir.path()} + args);
+        ASSERT_TRUE(sim.waitForFinished(WAIT_MS)) << args.join(u' ').toStdString();
+        EXPECT_NE(sim.exitCode(), 0) << args.join(u' ').toStdString();
+        EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(Link(4)).symLinkTarget(), QStringLiteral("/nonexistent"));
+}
+} // namespace
