@@ -18,6 +18,18 @@
 namespace {
 constexpr COLORREF kListBack = RGB(247, 247, 255);
 constexpr COLORREF kListText = RGB(0, 0, 255);
+// Icon resources of the six buttons.
+enum PersonnelIcon {
+    IDI_PERSONNEL_CLOSE = 135,
+    IDI_PERSONNEL_FIND = 136,
+    IDI_PERSONNEL_ADD = 137,
+    IDI_PERSONNEL_SAVE = 139,
+    IDI_PERSONNEL_DELETE = 140,
+    IDI_PERSONNEL_MODIFY = 141,
+};
+
+constexpr COLORREF kButtonBack = RGB(208, 208, 208);
+constexpr std::int16_t kButtonHoverLighten = 30;
 
 struct ColumnSpec {
     const char* heading;
@@ -111,6 +123,26 @@ bool CPersonnelDlg::OnInitDialog() {
         for (int column = 1; column < static_cast<int>(texts.size()); ++column)
             m_listPersonnel.SetItemText(row, column,
                                         QString::fromUtf8(texts[static_cast<std::size_t>(column)]));
+    }
+
+    const struct {
+        CIconButton& button;
+        int id;
+        int icon;
+    } buttons[] = {
+        {m_btnAdd, IDC_PERSONNEL_ADD, IDI_PERSONNEL_ADD},
+        {m_btnClose, IDC_PERSONNEL_CLOSE, IDI_PERSONNEL_CLOSE},
+        {m_btnModify, IDC_PERSONNEL_MODIFY, IDI_PERSONNEL_MODIFY},
+        {m_btnDelete, IDC_PERSONNEL_DELETE, IDI_PERSONNEL_DELETE},
+        {m_btnSave, IDC_PERSONNEL_SAVE, IDI_PERSONNEL_SAVE},
+        {m_btnFind, IDC_PERSONNEL_FIND, IDI_PERSONNEL_FIND},
+    };
+    for (const auto& entry : buttons) {
+        entry.button.SubclassDlgItem(entry.id, this);
+        entry.button.SetIcon(entry.icon, 0);
+        entry.button.SetColor(CIconButton::ColorBackOut, kButtonBack, true);
+        entry.button.SetColor(CIconButton::ColorBackFocus, kButtonBack, true);
+        entry.button.OffsetColor(CIconButton::ColorBackIn, kButtonHoverLighten, true);
     }
 
     // The platform puts the focus on the first tab stop, the list.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/button/CIconButton.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/CListCtrl.h"
 
@@ -40,5 +41,11 @@ private:
     void OnButtonClose();
 
     int m_nDeleteIndex = -1;
+    CIconButton m_btnDelete;
     CListCtrl m_listPersonnel;
+    CIconButton m_btnFind;
+    CIconButton m_btnSave;
+    CIconButton m_btnModify;
+    CIconButton m_btnClose;
+    CIconButton m_btnAdd;
 };

@@ -1,6 +1,10 @@
 #include "PersonnelFixture.h"
 
+#include "controls/button/CIconButton.h"
 #include "platform/draw/Color.h"
+#include "platform/draw/IconHandle.h"
+#include "platform/res/ResourceModule.h"
+#include "platform/window/ControlProperties.h"
 #include "res/ProgramResources.h"
 
 #include <QHeaderView>
@@ -51,6 +55,39 @@ TEST_F(PersonnelTest, SetUpBuildsTemplate133WithStyledListColumnsAndSampleRows) 
         }
     EXPECT_TRUE(SelectedRows(m_list).empty());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PersonnelTest, EveryButtonBecomesAnIconButtonWithItsIconAndGreyBackgrounds) {
+    // What the hover background becomes: the default face lightened by 30.
+    CIconButton reference;
+    reference.OffsetColor(CIconButton::ColorBackIn, 30, false);
+    const struct {
+        int id;
+        int icon;
+    } buttons[] = {{IDC_PERSONNEL_ADD, 137},    {IDC_PERSONNEL_MODIFY, 141},
+                   {IDC_PERSONNEL_DELETE, 140}, {IDC_PERSONNEL_FIND, 136},
+                   {IDC_PERSONNEL_SAVE, 139},   {IDC_PERSONNEL_CLOSE, 135}};
+    for (const auto& expected : buttons) {
+        SCOPED_TRACE(expected.id);
+        auto* button =
+            dynamic_cast<CIconButton*>(AttachedController(m_dlg.GetDlgItem(expected.id)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetColor(CIconButton::ColorBackOut), RGB(208, 208, 208));
+        EXPECT_EQ(button->GetColor(CIconButton::ColorBackFocus), RGB(208, 208, 208));
+        EXPECT_EQ(button->GetColor(CIconButton::ColorBackIn),
+                  reference.GetColor(CIconButton::ColorBackIn));
+        for (BYTE slot :
+             {CIconButton::ColorForeIn, CIconButton::ColorForeOut, CIconButton::ColorForeFocus})
+            EXPECT_EQ(button->GetColor(slot), reference.GetColor(slot));
+
+        const CIconButton::IconEntry& in = button->GetIconEntry(0);
+        EXPECT_EQ(in.width, 32);
+        EXPECT_EQ(in.height, 32);
+        HICON resource = LoadIconResource(expected.icon);
+        EXPECT_EQ(IconToImage(in.hIcon), IconToImage(resource));
+        DestroyIcon(resource);
+        EXPECT_EQ(button->GetIconEntry(1).hIcon, nullptr);
+    }
 }
 
 TEST_F(PersonnelTest, FocusStartsOnTheList) {

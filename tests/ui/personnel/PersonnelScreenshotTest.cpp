@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QPixmap>
 
-// Renders the window as it opens, with the second row selected, next to the
-// test program so that it can be looked at.
+// Renders the window as it opens, active and focused on the list, with the second row selected,
+// next to the test program so that it can be looked at.
 TEST_F(PersonnelTest, RendersAScreenshotOfTheWindow) {
     m_dlg.ShowWindow(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.GetWindow()));
+    m_dlg.GetWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.GetWindow()));
     Select(1);
     QApplication::processEvents();
     const QPixmap picture = m_dlg.GetWindow()->grab();
