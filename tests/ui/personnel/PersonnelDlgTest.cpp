@@ -58,6 +58,8 @@ TEST_F(PersonnelTest, SetUpBuildsTemplate133WithStyledListColumnsAndSampleRows) 
 }
 
 TEST_F(PersonnelTest, EveryButtonBecomesAnIconButtonWithItsIconAndGreyBackgrounds) {
+    // Checked on the open window: showing it must not undo the settings.
+    ASSERT_TRUE(ShowActive(m_dlg));
     // What the hover background becomes: the default face lightened by 30.
     CIconButton reference;
     reference.OffsetColor(CIconButton::ColorBackIn, 30, false);
