@@ -1,0 +1,108 @@
+#include "platform/res/ResourceModule.h"
+
+#include "platform/draw/Dib.h"
+#include "platform/draw/SystemMetrics.h"
+#include "res/ProgramResources.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <map>
+
+namespace {
+
+struct IconImages {
+    std::map<int, QImage, std::greater<>> bySize; // largest first
+};
+
+std::map<int, IconImages>& Icons() {
+    static std::map<int, IconImages> icons = [] {
+        InitProgramIconFiles();
+        std::map<int, IconImages> loaded;
+        static const QRegularExpression name(QStringLiteral("^(\\d+)-(\\d+)\\.xpm$"));
+        const QDir folder(QStringLiteral(":/qln72t/icons"));
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            const QRegularExpressionMatch match = name.match(file);
+            if (!match.hasMatch())
+                continue;
+            QImage image(folder.filePath(file));
+            if (!image.isNull())
+                loaded[match.captured(1).toInt()].bySize[image.width()] = image;
+        }
+        return loaded;
+    }();
+    return icons;
+}
+
+std::map<std::pair<int, int>, QByteArray>& Binaries() {
+    static std::map<std::pair<int, int>, QByteArray> binaries;
+    return binaries;
+}
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    for (const DialogTemplate& each : ProgramDialogTemplates())
+        if (each.id == id)
+            return &each;
+    return nullptr;
+}
+
+QString LoadStringResource(int id) {
+    for (const auto& [stringId, text] : ProgramStrings())
+        if (stringId == id)
+            return text;
+    return QString();
+}
+
+std::vector<int> IconResourceSizes(int id) {
+    std::vector<int> sizes;
+    const auto found = Icons().find(id);
+    if (found != Icons().end())
+        for (const auto& [size, image] : found->second.bySize)
+            sizes.push_back(size);
+    return sizes;
+}
+
+HICON LoadIconResource(int id, int cx, int cy) {
+    const auto found = Icons().find(id);
+    if (found == Icons().end() || found->second.bySize.empty())
+        return nullptr;
+    const auto& images = found->second.bySize;
+    if (cx <= 0 || cy <= 0) {
+        const auto own = images.find(GetSystemMetrics(SM_CXICON));
+        return CreateIconFromImage(own != images.end() ? own->second : images.begin()->second);
+    }
+    // The exact size, else the smallest image larger than asked, else the largest.
+    const QImage* chosen = &images.begin()->second;
+    for (const auto& [size, image] : images)
+        if (size >= cx)
+            chosen = &image;
+    return CreateIconFromImage(*chosen, cx, cy);
+}
+
+void RegisterResource(int type, int id, const QByteArray& bytes) {
+    Binaries()[{type, id}] = bytes;
+}
+
+bool UnregisterResource(int type, int id) {
+    return Binaries().erase({type, id}) > 0;
+}
+
+const QByteArray* FindResource(int type, int id) {
+    const auto found = Binaries().find({type, id});
+    return found != Binaries().end() ? &found->second : nullptr;
+}
+
+HBITMAP LoadBitmapResource(int id) {
+    const QByteArray* bytes = FindResource(RT_BITMAP, id);
+    return bytes ? CreateBitmapFromDib(*bytes, false) : nullptr;
+}
+
+void RegisterIconImage(int id, const QImage& image) {
+    if (!image.isNull())
+        Icons()[id].bySize[image.width()] = image;
+}
+
+bool UnregisterIconResource(int id) {
+    return Icons().erase(id) > 0;
+}
