@@ -8,6 +8,7 @@
 #include "res/ProgramResources.h"
 #include "serial/ComNames.h"
 
+#include <QLabel>
 #include <QWidget>
 #include <string>
 
@@ -185,7 +186,27 @@ bool CSetupDlg::OnInitDialog() {
 
     m_strCard1 = m_strCard2 = m_strCard3 = m_strCard4 = QStringLiteral("00");
     ShowFields();
+    KeepCaptionsWhole();
+    // The lamp tells the operator at a glance whether the port is open.
+    ShowDlgItem(IDC_PORT_LAMP, true);
     return true;
+}
+
+void CSetupDlg::KeepCaptionsWhole() {
+    // Three-character labels are a pixel or two wider than their template
+    // boxes in our font; wrapping would cut them in two, so they spread a
+    // little to both sides instead.
+    for (QWidget* control : GetControls()) {
+        auto* label = qobject_cast<QLabel*>(control);
+        if (!label || label->isHidden() || label->text().isEmpty())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+        if (needed <= label->width())
+            continue;
+        label->setWordWrap(false);
+        const int grow = needed - label->width();
+        label->setGeometry(label->x() - grow / 2, label->y(), needed, label->height());
+    }
 }
 
 void CSetupDlg::FillLineSettingLists() {

@@ -117,6 +117,7 @@ protected:
 private:
     void MapCommands();
     void FillLineSettingLists();
+    void KeepCaptionsWhole();
     void OpenPort();
     void ClosePort();
     void OnLinkLost();
