@@ -1,0 +1,48 @@
+#include "controls/button/CToolTipCtrl.h"
+
+namespace {
+int g_liveToolTips = 0;
+}
+
+CToolTipCtrl::~CToolTipCtrl() {
+    DestroyWindow();
+}
+
+bool CToolTipCtrl::Create(QWidget* owner, DWORD style) {
+    if (owner == nullptr || m_pWindow)
+        return false;
+    // A tool-tip window of the owner: never part of the owner's layout and
+    // destroyed with it if the owner goes first.
+    m_pWindow = new QWidget(owner, Qt::ToolTip);
+    m_pWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_pWindow->hide();
+    ++g_liveToolTips;
+    QObject::connect(m_pWindow, &QObject::destroyed, [] { --g_liveToolTips; });
+    m_dwStyle = style;
+    m_bActive = true;
+    return true;
+}
+
+void CToolTipCtrl::DestroyWindow() {
+    delete m_pWindow.data();
+    m_pWindow = nullptr;
+}
+
+void CToolTipCtrl::Activate(bool active) {
+    if (m_pWindow)
+        m_bActive = active;
+}
+
+void CToolTipCtrl::SetMaxTipWidth(int width) {
+    if (m_pWindow)
+        m_nMaxTipWidth = width;
+}
+
+void CToolTipCtrl::RelayEvent(const QEvent*) {
+    // Tips show only for registered tools; as none is, there is nothing to
+    // start or stop.
+}
+
+int CToolTipCtrl::LiveCount() {
+    return g_liveToolTips;
+}

@@ -1,0 +1,159 @@
+#include "PersonnelFixture.h"
+
+#include "platform/draw/Color.h"
+#include "res/ProgramResources.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+QColor Rgb(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+
+// Shows the window and waits until it is the active one, so that focus checks hold.
+bool ShowActive(CDialog& dialog) {
+    dialog.ShowWindow(true);
+    dialog.GetWindow()->activateWindow();
+    return QTest::qWaitForWindowActive(dialog.GetWindow());
+}
+} // namespace
+
+TEST_F(PersonnelTest, SetUpBuildsTemplate133WithStyledListColumnsAndSampleRows) {
+    EXPECT_EQ(m_dlg.GetTemplate().id, IDD_PERSONNEL);
+    EXPECT_EQ(m_dlg.GetWindowText(), QStringLiteral("人员管理"));
+
+    EXPECT_EQ(m_list.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    QTableWidget* table = m_list.GetWidget();
+    EXPECT_TRUE(table->showGrid());
+    EXPECT_EQ(table->palette().color(QPalette::Base), Rgb(247, 247, 255));
+    EXPECT_EQ(table->palette().color(QPalette::Text), Rgb(0, 0, 255));
+
+    const QString headings[] = {"卡号", "姓名", "权限", "最近使用时间"};
+    const int widths[] = {120, 90, 180, 200};
+    ASSERT_EQ(table->columnCount(), 4);
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        const QTableWidgetItem* header = table->horizontalHeaderItem(column);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->text(), headings[column]);
+        EXPECT_EQ(table->columnWidth(column), widths[column]);
+        EXPECT_TRUE(Qt::Alignment(header->textAlignment()) & Qt::AlignLeft);
+    }
+
+    EXPECT_EQ(RowsOf(m_list), SampleRows());
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        for (int column = 0; column < 4; ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            EXPECT_EQ(item->background().color(), Rgb(247, 247, 255));
+            EXPECT_TRUE(Qt::Alignment(item->textAlignment()) & Qt::AlignLeft);
+        }
+    EXPECT_TRUE(SelectedRows(m_list).empty());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PersonnelTest, FocusStartsOnTheList) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    EXPECT_EQ(QApplication::focusWidget(), m_list.GetWidget());
+    // No button is the default one, so Enter on the list is the dialog's OK.
+    EXPECT_EQ(m_dlg.GetDefaultButton(), nullptr);
+}
+
+TEST_F(PersonnelTest, DeletingTheSecondRowSelectsTheFirstWithTheFocusMark) {
+    Select(1);
+    Click(IDC_PERSONNEL_DELETE);
+    std::vector<Row> expected = SampleRows();
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(RowsOf(m_list), expected);
+    EXPECT_EQ(SelectedRows(m_list), std::vector<int>{0});
+    EXPECT_EQ(m_list.GetItemState(0, LVIS_FOCUSED), LVIS_FOCUSED);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PersonnelTest, DeletingTheFirstRowLeavesNoSelectionAndTheNextDeleteAsksForOne) {
+    Select(0);
+    Click(IDC_PERSONNEL_DELETE);
+    std::vector<Row> expected = SampleRows();
+    expected.erase(expected.begin());
+    EXPECT_EQ(RowsOf(m_list), expected);
+    EXPECT_TRUE(SelectedRows(m_list).empty());
+    EXPECT_TRUE(m_boxes.empty());
+
+    Click(IDC_PERSONNEL_DELETE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    ExpectNotice(m_boxes[0], QStringLiteral("请选择一项在删除!"));
+    EXPECT_EQ(m_boxes[0].owner, m_dlg.GetWindow());
+    EXPECT_EQ(RowsOf(m_list), expected);
+}
+
+TEST_F(PersonnelTest, DeletingFromTheLastRowUpwardEmptiesTheList) {
+    // Each delete selects the row above, so repeated deletes walk up the list.
+    Select(3);
+    for (int remaining = 3; remaining >= 0; --remaining) {
+        Click(IDC_PERSONNEL_DELETE);
+        EXPECT_EQ(m_list.GetItemCount(), remaining);
+        EXPECT_EQ(SelectedRows(m_list),
+                  remaining > 0 ? std::vector<int>{remaining - 1} : std::vector<int>{});
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    Click(IDC_PERSONNEL_DELETE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    ExpectNotice(m_boxes[0], QStringLiteral("请选择一项在删除!"));
+}
+
+TEST_F(PersonnelTest, ButtonsWithoutActionChangeNothingAndTheWindowStaysOpen) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    Select(2);
+    for (int id :
+         {IDC_PERSONNEL_ADD, IDC_PERSONNEL_MODIFY, IDC_PERSONNEL_FIND, IDC_PERSONNEL_CLOSE}) {
+        SCOPED_TRACE(id);
+        Click(id);
+        EXPECT_EQ(RowsOf(m_list), SampleRows());
+        EXPECT_EQ(SelectedRows(m_list), std::vector<int>{2});
+        EXPECT_FALSE(m_dlg.IsEnded());
+        EXPECT_TRUE(m_dlg.GetWindow()->isVisible());
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+}
+
+// Runs the window modally the way the main window does; `during` runs inside
+// the modal loop once the window is up and must end the run.
+int RunModal(CPersonnelDlg& dlg, const std::function<void(CPersonnelDlg&)>& during) {
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ShowActive(dlg));
+        during(dlg);
+    });
+    return dlg.DoModal();
+}
+
+TEST_F(PersonnelTest, ClosingByEscapeOrEnterSavesNothingAndReopeningStartsFromTheSamples) {
+    m_dlg.DestroyWindow();
+    const auto pruneThen = [this](Qt::Key key) {
+        return [this, key](CPersonnelDlg& dlg) {
+            CListCtrl list(dlg.GetDlgItem(IDC_PERSONNEL_LIST));
+            EXPECT_EQ(RowsOf(list), SampleRows());
+            list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+            dlg.GotoDlgCtrl(list.GetWidget());
+            QAbstractButton* remove =
+                qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_PERSONNEL_DELETE));
+            remove->click();
+            EXPECT_EQ(list.GetItemCount(), 3);
+            dlg.GotoDlgCtrl(list.GetWidget());
+            QTest::keyClick(list.GetWidget(), key);
+            if (!dlg.IsEnded())
+                dlg.EndDialog(-2); // keeps a failing run from hanging the test
+        };
+    };
+    // Escape is Cancel, Enter on the list (no button focused) is OK.
+    EXPECT_EQ(RunModal(m_dlg, pruneThen(Qt::Key_Escape)), IDCANCEL);
+    EXPECT_EQ(RunModal(m_dlg, pruneThen(Qt::Key_Return)), IDOK);
+    {
+        // The main window builds a new object for every opening.
+        CPersonnelDlg fresh;
+        EXPECT_EQ(RunModal(fresh, pruneThen(Qt::Key_Escape)), IDCANCEL);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+}

@@ -1,0 +1,205 @@
+#include "PersonnelFixture.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+// The file's bytes, worked out by hand from the GBK table: 卡号 BF A8 BA C5,
+// 姓名 D0 D5 C3 FB, 权限 C8 A8 CF DE, 最近使用时间 D7 EE BD FC CA B9 D3 C3 CA B1 BC E4,
+// 阿吴 B0 A2 CE E2, 阿郑 B0 A2 D6 A3, 周文涛 D6 DC CE C4 CC CE.
+const char* const kHeaderHex = "0d 0a"
+                               "bf a8 ba c5 09 09 d0 d5 c3 fb 09 09 c8 a8 cf de 09 09"
+                               "d7 ee bd fc ca b9 d3 c3 ca b1 bc e4 0d 0a";
+const char* const kRowHex[] = {
+    // 15870295 TAB 阿吴 TAB+5 1,2,3,4,5 TAB+7 2011,4,20 23:22:11 CR LF
+    "31 35 38 37 30 32 39 35 09 b0 a2 ce e2 09 20 20 20 20 20 31 2c 32 2c 33 2c 34 2c 35"
+    "09 20 20 20 20 20 20 20 32 30 31 31 2c 34 2c 32 30 20 32 33 3a 32 32 3a 31 31 0d 0a",
+    // 02112126 TAB 阿郑 TAB+5 5,6,7 TAB+7 2011,4,21 13:02:18 CR LF
+    "30 32 31 31 32 31 32 36 09 b0 a2 d6 a3 09 20 20 20 20 20 35 2c 36 2c 37"
+    "09 20 20 20 20 20 20 20 32 30 31 31 2c 34 2c 32 31 20 31 33 3a 30 32 3a 31 38 0d 0a",
+    // 18112125 TAB 周文涛 TAB+5 5,9 TAB+7 2011,4,21 21:22:00 CR LF
+    "31 38 31 31 32 31 32 35 09 d6 dc ce c4 cc ce 09 20 20 20 20 20 35 2c 39"
+    "09 20 20 20 20 20 20 20 32 30 31 31 2c 34 2c 32 31 20 32 31 3a 32 32 3a 30 30 0d 0a",
+    // 20888103 TAB Tobrin TAB+5 1,2,9 TAB+7 2010,4,20 02:24:41 CR LF
+    "32 30 38 38 38 31 30 33 09 54 6f 62 72 69 6e 09 20 20 20 20 20 31 2c 32 2c 39"
+    "09 20 20 20 20 20 20 20 32 30 31 30 2c 34 2c 32 30 20 30 32 3a 32 34 3a 34 31 0d 0a",
+};
+
+QByteArray ExpectedFile(std::initializer_list<int> rows) {
+    QByteArray bytes = QByteArray::fromHex(kHeaderHex);
+    for (int row : rows)
+        bytes += QByteArray::fromHex(kRowHex[row]);
+    return bytes;
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+// The number of descriptors the process holds, to see that a save closed its file.
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count());
+}
+} // namespace
+
+TEST_F(PersonnelTest, SaveWritesTheSampleRowsByteForByteAndSavingAgainGivesTheSameFile) {
+    // A longer file from before is cut to length, not overwritten in place.
+    QFile old(FilePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(4096, 'x'));
+    old.close();
+
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+
+    ASSERT_EQ(m_boxes.size(), 2u);
+    for (const MessageBoxRequest& box : m_boxes)
+        ExpectNotice(box, QStringLiteral("保存成功!"));
+    // Saving leaves the list as it was.
+    EXPECT_EQ(RowsOf(m_list), SampleRows());
+}
+
+TEST_F(PersonnelTest, SaveAfterDeletionsWritesTheRemainingRowsInOrder) {
+    Select(3);
+    Click(IDC_PERSONNEL_DELETE);
+    Select(1);
+    Click(IDC_PERSONNEL_DELETE);
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 2}).toHex(' '));
+}
+
+TEST_F(PersonnelTest, SaveOfAnEmptyListWritesOnlyTheTwoHeaderLines) {
+    Select(3);
+    for (int i = 0; i < 4; ++i)
+        Click(IDC_PERSONNEL_DELETE);
+    ASSERT_EQ(m_list.GetItemCount(), 0);
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({}).toHex(' '));
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"保存成功!"});
+}
+
+TEST_F(PersonnelTest, CellTextsAreWrittenWholeWithoutQuotingOrPadding) {
+    const QString longName = QString(300, QChar(0x5468)) + QStringLiteral("\"a,b\"\t;");
+    ASSERT_TRUE(m_list.SetItemText(1, 1, longName));
+    ASSERT_TRUE(m_list.SetItemText(1, 3, QString()));
+    Click(IDC_PERSONNEL_SAVE);
+    QByteArray second = QByteArray("02112126\t");
+    for (int i = 0; i < 300; ++i)
+        second += QByteArray::fromHex("d6dc"); // 周
+    second += QByteArray("\"a,b\"\t;\t     5,6,7\t       \r\n");
+    EXPECT_EQ(FileBytes().toHex(' '),
+              (ExpectedFile({0}) + second + QByteArray::fromHex(kRowHex[2]) +
+               QByteArray::fromHex(kRowHex[3]))
+                  .toHex(' '));
+}
+
+// Names that cannot be opened for writing even by root, who ignores permission bits.
+TEST_F(PersonnelTest, SaveThatCannotOpenTheFileSaysSoAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> prepare;
+        std::function<void(const QString&)> check;
+    };
+    const Case cases[] = {
+        {"the name is a directory",
+         [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/kept")); },
+         [](const QString& path) {
+             EXPECT_TRUE(QFileInfo(path).isDir());
+             EXPECT_TRUE(QFileInfo(path + "/kept").isDir());
+         }},
+        {"the name is a link into a missing directory",
+         [](const QString& path) {
+             ASSERT_EQ(::symlink("missing/target.txt", QFile::encodeName(path).constData()), 0);
+         },
+         [](const QString& path) {
+             char target[64] = {};
+             ASSERT_GT(::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1),
+                       0);
+             EXPECT_STREQ(target, "missing/target.txt");
+             EXPECT_FALSE(QFileInfo::exists("missing"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        QFile::remove(FilePath());
+        c.prepare(FilePath());
+        Click(IDC_PERSONNEL_SAVE);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        ExpectNotice(m_boxes[0], QStringLiteral("保存失败!"));
+        c.check(FilePath());
+    }
+}
+
+TEST_F(PersonnelTest, SaveOverAReadOnlyFileSaysSoAndLeavesTheFileAlone) {
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root writes read-only files";
+    QFile old(FilePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner));
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"保存失败!"});
+    EXPECT_EQ(FileBytes(), QByteArray("kept"));
+}
+
+TEST_F(PersonnelTest, SaveInAWriteProtectedDirectorySaysSoAndCreatesNothing) {
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root creates files in write-protected directories";
+    QFile dir(m_dir.path());
+    ASSERT_TRUE(dir.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_FALSE(QFileInfo::exists(FilePath()));
+    dir.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    ExpectNotice(m_boxes[0], QStringLiteral("保存失败!"));
+}
+
+// A full device refuses the first line: the save ends with the platform's
+// error report naming the file and the cause, and the file is closed.
+TEST_F(PersonnelTest, SaveOntoAFullDeviceEndsWithAFileErrorReport) {
+    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(FilePath()).constData()), 0);
+    const int descriptors = OpenDescriptors();
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const MessageBoxRequest& box = m_boxes[0];
+    EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << box.text.toStdString();
+    EXPECT_EQ(box.caption, ApplicationName());
+    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(RowsOf(m_list), SampleRows());
+}
+
+// The file-size limit stops the file in the middle of the second row: what
+// fitted stays, the rest is not attempted, and no success is claimed.
+TEST_F(PersonnelTest, SaveThatFailsPartwayStopsThereAndReportsIt) {
+    const QByteArray full = ExpectedFile({0, 1, 2, 3});
+    const QByteArray fitting = ExpectedFile({0}) + QByteArray::fromHex(kRowHex[1]).left(10);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = static_cast<rlim_t>(fitting.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Click(IDC_PERSONNEL_SAVE);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(FileBytes().toHex(' '), fitting.toHex(' '));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text, QStringLiteral("保存成功!"));
+    EXPECT_TRUE(m_boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << m_boxes[0].text.toStdString();
+    EXPECT_LT(fitting.size(), full.size());
+}

@@ -1,0 +1,167 @@
+#include "ui/personnel/CPersonnelDlg.h"
+
+#include "platform/draw/Color.h"
+#include "platform/res/ResourceModule.h"
+#include "platform/window/CDataExchange.h"
+#include "platform/window/MessageBoxService.h"
+#include "res/ProgramResources.h"
+#include "ui/personnel/CGbkEncoder.h"
+
+#include <QFile>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+constexpr COLORREF kListBack = RGB(247, 247, 255);
+constexpr COLORREF kListText = RGB(0, 0, 255);
+
+struct ColumnSpec {
+    const char* heading;
+    int width;
+};
+constexpr std::array<ColumnSpec, 4> kColumns = {{
+    {"卡号", 120},
+    {"姓名", 90},
+    {"权限", 180},
+    {"最近使用时间", 200},
+}};
+
+constexpr std::array<std::array<const char*, 4>, 4> kSampleRows = {{
+    {"15870295", "阿吴", "1,2,3,4,5", "2011,4,20 23:22:11"},
+    {"02112126", "阿郑", "5,6,7", "2011,4,21 13:02:18"},
+    {"18112125", "周文涛", "5,9", "2011,4,21 21:22:00"},
+    {"20888103", "Tobrin", "1,2,9", "2010,4,20 02:24:41"},
+}};
+
+const DialogTemplate& PersonnelTemplate() {
+    static const DialogTemplate empty;
+    const DialogTemplate* found = FindDialogTemplate(IDD_PERSONNEL);
+    return found ? *found : empty;
+}
+
+void ShowNotice(const QString& text, QWidget* owner) {
+    ShowMessageBox(text, QStringLiteral("提示"), MessageIcon::Information, owner);
+}
+
+// Writes all bytes straight to the file, so that a full disk shows up at the
+// line that did not fit rather than later at close. False with errno set.
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    std::size_t left = static_cast<std::size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The file-error report of an interrupted save, naming the file and the cause.
+[[noreturn]] void ThrowFileError(int error) {
+    const QString text =
+        QStringLiteral("写入文件“%1”时出错，保存未完成：%2")
+            .arg(CPersonnelDlg::s_strFileName, QString::fromLocal8Bit(std::strerror(error)));
+    throw std::runtime_error(text.toStdString());
+}
+} // namespace
+
+const QString CPersonnelDlg::s_strFileName = QStringLiteral("人员信息.txt");
+
+CPersonnelDlg::CPersonnelDlg() : CDialog(PersonnelTemplate()) {
+    MapCommand(IDC_PERSONNEL_ADD, [this] { OnButtonAdd(); });
+    MapCommand(IDC_PERSONNEL_MODIFY, [this] { OnButtonModify(); });
+    MapCommand(IDC_PERSONNEL_DELETE, [this] { OnButtonDelete(); });
+    MapCommand(IDC_PERSONNEL_FIND, [this] { OnButtonFind(); });
+    MapCommand(IDC_PERSONNEL_SAVE, [this] { OnButtonSave(); });
+    MapCommand(IDC_PERSONNEL_CLOSE, [this] { OnButtonClose(); });
+}
+
+void CPersonnelDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PERSONNEL_LIST, m_listPersonnel);
+}
+
+bool CPersonnelDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    m_listPersonnel.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_listPersonnel.SetBkColor(kListBack);
+    m_listPersonnel.SetTextColor(kListText);
+    m_listPersonnel.SetTextBkColor(kListBack);
+
+    for (int column = 0; column < static_cast<int>(kColumns.size()); ++column) {
+        const ColumnSpec& spec = kColumns[static_cast<std::size_t>(column)];
+        m_listPersonnel.InsertColumn(column, QString::fromUtf8(spec.heading), LVCFMT_LEFT,
+                                     spec.width);
+    }
+    for (int row = 0; row < static_cast<int>(kSampleRows.size()); ++row) {
+        const auto& texts = kSampleRows[static_cast<std::size_t>(row)];
+        m_listPersonnel.InsertItem(row, QString::fromUtf8(texts[0]));
+        for (int column = 1; column < static_cast<int>(texts.size()); ++column)
+            m_listPersonnel.SetItemText(row, column,
+                                        QString::fromUtf8(texts[static_cast<std::size_t>(column)]));
+    }
+
+    // The platform puts the focus on the first tab stop, the list.
+    return true;
+}
+
+void CPersonnelDlg::OnButtonAdd() {}
+
+void CPersonnelDlg::OnButtonModify() {}
+
+void CPersonnelDlg::OnButtonFind() {}
+
+// The window stays open: it closes only through Escape, Enter or its close box.
+void CPersonnelDlg::OnButtonClose() {}
+
+void CPersonnelDlg::OnButtonDelete() {
+    m_nDeleteIndex = m_listPersonnel.GetNextItem(-1, LVNI_SELECTED);
+    if (m_nDeleteIndex < 0) {
+        ShowNotice(QStringLiteral("请选择一项在删除!"), GetWindow());
+        return;
+    }
+    m_listPersonnel.DeleteItem(m_nDeleteIndex);
+    if (m_nDeleteIndex > 0)
+        m_listPersonnel.SetItemState(m_nDeleteIndex - 1, LVIS_SELECTED | LVIS_FOCUSED,
+                                     LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CPersonnelDlg::OnButtonSave() {
+    CGbkEncoder gbk;
+    const QByteArray path = QFile::encodeName(s_strFileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ShowNotice(QStringLiteral("保存失败!"), GetWindow());
+        return;
+    }
+    bool written =
+        WriteAll(fd, gbk.Encode(QStringLiteral("\r\n卡号\t\t姓名\t\t权限\t\t最近使用时间\r\n")));
+    // The count is read again after every row.
+    for (int row = 0; written && row < m_listPersonnel.GetItemCount(); ++row) {
+        const QString line = m_listPersonnel.GetItemText(row, 0) + QStringLiteral("\t") +
+                             m_listPersonnel.GetItemText(row, 1) + QStringLiteral("\t     ") +
+                             m_listPersonnel.GetItemText(row, 2) + QStringLiteral("\t       ") +
+                             m_listPersonnel.GetItemText(row, 3) + QStringLiteral("\r\n");
+        written = WriteAll(fd, gbk.Encode(line));
+    }
+    const int writeError = written ? 0 : errno;
+    // A failed close can also mean that written data never reached the disk.
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        ThrowFileError(writeError);
+    if (!closed)
+        ThrowFileError(errno);
+    ShowNotice(QStringLiteral("保存成功!"), GetWindow());
+}
