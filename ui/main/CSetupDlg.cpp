@@ -6,9 +6,11 @@
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
 #include "res/ProgramResources.h"
+#include "ui/personnel/CPersonnelDlg.h"
 #include "serial/ComNames.h"
 
 #include <QLabel>
+#include <QTime>
 #include <QWidget>
 #include <string>
 
@@ -106,14 +108,15 @@ void CSetupDlg::MapCommands() {
         m_strSend.clear();
         ShowFields();
     });
-    MapCommand(IDC_PERSONNEL, [this] {
-        if (m_personnel)
-            m_personnel();
+    MapCommand(IDC_PERSONNEL, [] {
+        CPersonnelDlg personnel;
+        personnel.DoModal();
     });
 }
 
 void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_PORT_LAMP, m_portLamp);
+    DDX_Control(pDX, IDC_CLOCK, m_clock);
     if (!m_portList.IsAttached())
         m_portList.Attach(GetDlgItem(IDC_PORT_LIST));
     DDX_Text(pDX, IDC_RECEIVE, m_strReceive);
@@ -168,7 +171,11 @@ bool CSetupDlg::OnInitDialog() {
 
     SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
 
-    // The open button keeps its plain look until the icon button can take it over.
+    m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
+    m_btnOpen.SetIcon(129, 0);
+    m_btnOpen.SetColor(CIconButton::ColorBackOut, RGB(208, 100, 208), true);
+    m_btnOpen.SetColor(CIconButton::ColorBackFocus, RGB(208, 208, 208), true);
+    m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
         m_hIconPortOpen = LoadIconResource(131);
@@ -527,8 +534,10 @@ void CSetupDlg::OnTimer(int id) {
 }
 
 void CSetupDlg::FeedClock() {
-    // The clock display takes over control 1023 once it exists; until then
-    // the hidden static has nothing to show.
+    const QTime now = QTime::currentTime();
+    m_clock.SetBackColor(RGB(250, 200, 100));
+    m_clock.SetDigitColor(RGB(0, 0, 255));
+    m_clock.SetTime(now.hour(), now.minute(), now.second());
 }
 
 void CSetupDlg::OnSysCommand(UINT id) {

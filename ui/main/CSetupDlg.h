@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/button/CIconButton.h"
+#include "controls/segment/CSegmentDisplay.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
@@ -74,8 +76,6 @@ public:
 
     // The About box belongs to the application shell, which hands it in here.
     void SetAboutBoxHandler(std::function<void()> handler) { m_aboutBox = std::move(handler); }
-    // The personnel window, likewise, for the hidden button that opens it.
-    void SetPersonnelHandler(std::function<void()> handler) { m_personnel = std::move(handler); }
 
     bool ReadControls();
     void ShowFields();
@@ -163,7 +163,9 @@ private:
 
     CMSComm m_comm;
     CPortListCombo m_portList;
+    CIconButton m_btnOpen;
     CStatic m_portLamp;
+    CSegmentDisplay m_clock;
     HICON m_hIcon = nullptr;
     HICON m_hIconPortOpen = nullptr;
     HICON m_hIconPortClosed = nullptr;
@@ -175,5 +177,4 @@ private:
     bool m_bLinkLostPending = false;
 
     std::function<void()> m_aboutBox;
-    std::function<void()> m_personnel;
 };

@@ -1,6 +1,7 @@
 #include "tests/ui/main/SetupWindowFixture.h"
 
 #include "platform/window/MessageBoxService.h"
+#include "platform/window/ControlProperties.h"
 #include "serial/ComNames.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QString S(const char* text) {
@@ -348,10 +350,29 @@ TEST_F(SetupWindow, HiddenButtons) {
     Click(IDC_CLEAR_SEND);
     EXPECT_EQ(m_dlg->SendText(), "");
     EXPECT_EQ(Text(IDC_SEND_TEXT), "");
-    int personnel = 0;
-    m_dlg->SetPersonnelHandler([&] { ++personnel; });
+    // The personnel window runs modally; end it from inside its own run.
+    bool personnelShown = false;
+    QTimer::singleShot(0, [&] {
+        WaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
+        CDialog* personnel = CDialog::FromWidget(QApplication::activeModalWidget());
+        personnelShown = personnel && personnel != m_dlg.get();
+        if (personnel)
+            personnel->EndDialog(IDCANCEL);
+    });
     Click(IDC_PERSONNEL);
-    EXPECT_EQ(personnel, 1);
+    EXPECT_TRUE(personnelShown);
+    EXPECT_FALSE(m_dlg->IsEnded());
+}
+
+TEST_F(SetupWindow, OpenButtonIsTheIconButtonAndTheClockIsFed) {
+    Start();
+    QWidget* button = m_dlg->GetDlgItem(IDC_OPEN_PORT);
+    auto* iconButton = dynamic_cast<CIconButton*>(AttachedController(button));
+    ASSERT_NE(iconButton, nullptr);
+    EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackOut), RGB(208, 100, 208));
+    EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackFocus), RGB(208, 208, 208));
+    auto* clock = dynamic_cast<CSegmentDisplay*>(AttachedController(m_dlg->GetDlgItem(IDC_CLOCK)));
+    ASSERT_NE(clock, nullptr);
 }
 
 // ---- receiving ----------------------------------------------------------------
