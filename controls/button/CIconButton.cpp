@@ -88,6 +88,22 @@ bool SizeFromHotspot(HICON icon, CIconButton::IconEntry* entry) {
     return true;
 }
 
+bool IsQueuedInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Timer:
+        return true;
+    default:
+        return false;
+    }
+}
+
 RECT ToRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
@@ -570,6 +586,11 @@ void CIconButton::PreSubclassWindow() {
 }
 
 bool CIconButton::PreTranslateMessage(QEvent* message) {
+    // Only what comes through the event queue is pre-translated; events the
+    // toolkit sends straight to the widget (such as the tooltip window being
+    // added as its child) are not messages of the loop.
+    if (!message->spontaneous() && !IsQueuedInput(message->type()))
+        return false;
     EnsureToolTip();
     m_toolTip.RelayEvent(message);
     // Double clicks arrive here already rewritten into presses by the window

@@ -9,8 +9,9 @@ CToolTipCtrl::~CToolTipCtrl() {
 }
 
 bool CToolTipCtrl::Create(QWidget* owner, DWORD style) {
-    if (owner == nullptr || m_pWindow)
+    if (owner == nullptr || m_pWindow || m_bCreating)
         return false;
+    m_bCreating = true;
     // A tool-tip window of the owner: never part of the owner's layout and
     // destroyed with it if the owner goes first.
     m_pWindow = new QWidget(owner, Qt::ToolTip);
@@ -20,6 +21,7 @@ bool CToolTipCtrl::Create(QWidget* owner, DWORD style) {
     QObject::connect(m_pWindow, &QObject::destroyed, [] { --g_liveToolTips; });
     m_dwStyle = style;
     m_bActive = true;
+    m_bCreating = false;
     return true;
 }
 

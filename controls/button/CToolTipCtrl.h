@@ -40,5 +40,6 @@ private:
     QPointer<QWidget> m_pWindow;
     DWORD m_dwStyle = 0;
     bool m_bActive = true;
+    bool m_bCreating = false; // the new window's events may ask for it again
     int m_nMaxTipWidth = -1;
 };

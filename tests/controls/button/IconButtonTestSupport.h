@@ -68,6 +68,7 @@ struct PaintFixture {
         : widget(std::make_unique<QPushButton>(caption)) {
         widget->resize(width, height);
         button.SubclassWindow(widget.get());
+        button.SetWindowText(caption);
     }
     ~PaintFixture() { button.UnsubclassWindow(); }
 
