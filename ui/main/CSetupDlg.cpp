@@ -6,8 +6,8 @@
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
 #include "res/ProgramResources.h"
-#include "ui/personnel/CPersonnelDlg.h"
 #include "serial/ComNames.h"
+#include "ui/personnel/CPersonnelDlg.h"
 
 #include <QLabel>
 #include <QTime>

@@ -1,7 +1,7 @@
 #include "tests/ui/main/SetupWindowFixture.h"
 
-#include "platform/window/MessageBoxService.h"
 #include "platform/window/ControlProperties.h"
+#include "platform/window/MessageBoxService.h"
 #include "serial/ComNames.h"
 
 #include <QAbstractButton>
