@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the tool. When no USB serial adapter is plugged in,
-# a simulated sensor is started on a pseudo-terminal and mapped to a free COM
-# name for this run only, and stopped again when the tool exits.
+# Sets up, builds and starts the setup tool.
+#
+# When no USB serial adapter (/dev/ttyUSB*, /dev/ttyACM*) is plugged in, a
+# simulated sensor is started on a pseudo-terminal and mapped to a free COM name
+# in a port directory made for this run only, so that every button can be tried
+# at once; it is stopped again when the tool exits. Without a display the tool
+# runs on a virtual screen (xvfb-run).
+#
+#   scripts/run.sh            build and run
+#   QLN72T_SIM=0 scripts/run.sh   never start the simulated sensor
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +21,6 @@ cmake --build build -j "$jobs" --target qln72t-setup qln72t-sim
 tool=build/app/qln72t-setup
 sim=build/sim/qln72t-sim
 
-# Without a screen the tool runs on a virtual one (Xvfb).
 launch() {
     if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         "$@"
@@ -24,29 +30,72 @@ launch() {
     fi
 }
 
-if compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null; then
-    echo "run: a USB serial adapter is plugged in; no simulated sensor is started."
+if compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null ||
+    [ "${QLN72T_SIM:-1}" = 0 ]; then
+    echo "run: using the serial ports of this machine; no simulated sensor is started."
+    launch "$tool"
+    exit
+fi
+
+# The default device of COMn (without a link): COM1-2 ttyS0-1, COM3-10
+# ttyUSB0-7, COM11-16 ttyACM0-5.
+default_device() {
+    local n=$1
+    if [ "$n" -le 2 ]; then
+        echo "/dev/ttyS$((n - 1))"
+    elif [ "$n" -le 10 ]; then
+        echo "/dev/ttyUSB$((n - 3))"
+    else
+        echo "/dev/ttyACM$((n - 11))"
+    fi
+}
+
+# A COM name whose own device does not exist, so that no real port is hidden.
+com=""
+for n in $(seq 3 16) 1 2; do
+    if [ ! -e "$(default_device "$n")" ]; then
+        com=$n
+        break
+    fi
+done
+if [ -z "$com" ]; then
+    echo "run: every COM name has a device; starting without the simulated sensor."
     launch "$tool"
     exit
 fi
 
 port_dir=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-ports.XXXXXX")
 sim_out="$port_dir/.sim-output"
-"$sim" --port-dir "$port_dir" >"$sim_out" 2>&1 &
-sim_pid=$!
+sim_pid=""
 cleanup() {
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
     rm -rf "$port_dir"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
-# The simulator prints its device on its first line and links its COM name.
+# Address 1 and a card in front of the sensor, so that "读卡" answers.
+"$sim" --port-dir "$port_dir" --com "$com" --address 1 --card 12345678 >"$sim_out" 2>&1 &
+sim_pid=$!
+
 for _ in $(seq 1 100); do
-    [ -s "$sim_out" ] && compgen -G "$port_dir/COM*" >/dev/null && break
+    [ -L "$port_dir/COM$com" ] && [ -s "$sim_out" ] && break
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+        echo "run: the simulated sensor did not start:" >&2
+        cat "$sim_out" >&2
+        exit 1
+    fi
     sleep 0.05
 done
-com=$(basename "$(compgen -G "$port_dir/COM*" | head -n 1)")
-echo "run: simulated sensor on $(head -n 1 "$sim_out") as $com (address 1)."
+if [ ! -L "$port_dir/COM$com" ]; then
+    echo "run: the simulated sensor did not link COM$com in time." >&2
+    exit 1
+fi
+echo "run: simulated sensor on $(head -n 1 "$sim_out") as COM$com (address 1, card 12 34 56 78)."
 
-QLN72T_PORT_DIR="$port_dir" launch "$tool"
+status=0
+QLN72T_PORT_DIR="$port_dir" launch "$tool" || status=$?
+exit "$status"

@@ -1,0 +1,78 @@
+#include "app/CAboutDlg.h"
+#include "app/CSetupApp.h"
+#include "platform/window/MessageBoxService.h"
+#include "ui/main/CSetupDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+// Runs `inside` once the modal window on top is a CDialog other than `below`.
+void WhenModal(CDialog* below, std::function<void(CDialog&)> inside) {
+    QTimer::singleShot(0, [below, inside] {
+        CDialog* top = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                top = CDialog::FromWidget(QApplication::activeModalWidget());
+                return top && top != below;
+            },
+            5000);
+        ASSERT_TRUE(top && top != below);
+        inside(*top);
+    });
+}
+
+QStringList LabelTexts(const CDialog& dialog) {
+    QStringList texts;
+    for (QWidget* control : dialog.GetControls())
+        if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty())
+            texts.append(label->text());
+    return texts;
+}
+} // namespace
+
+TEST(SetupApp, AboutBoxFromTheSystemMenuShowsTheSameContentEachTime) {
+    QTemporaryDir ports;
+    qputenv("QLN72T_PORT_DIR", QFile::encodeName(ports.path()));
+    CSetupDlg dialog;
+    CSetupApp::PrepareMainWindow(dialog);
+    ASSERT_TRUE(dialog.Create());
+    for (int run = 0; run < 2; ++run) {
+        QStringList texts;
+        QString caption;
+        WhenModal(&dialog, [&](CDialog& about) {
+            texts = LabelTexts(about);
+            caption = about.GetWindowText();
+            QTest::keyClick(about.GetWindow(), Qt::Key_Escape);
+        });
+        ASSERT_TRUE(dialog.TriggerSystemMenuItem(IDM_ABOUTBOX));
+        EXPECT_EQ(caption, QString::fromUtf8("关于 Tavolen"));
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[0], QString::fromUtf8(" 2019.9.1 版"));
+        EXPECT_TRUE(texts[1].contains("www.")) << texts[1].toStdString();
+    }
+    EXPECT_FALSE(dialog.IsEnded());
+    qunsetenv("QLN72T_PORT_DIR");
+}
+
+TEST(SetupApp, InitInstanceRunsTheWindowUntilItClosesAndReturnsFalse) {
+    QTemporaryDir ports;
+    qputenv("QLN72T_PORT_DIR", QFile::encodeName(ports.path()));
+    bool shown = false;
+    WhenModal(nullptr, [&](CDialog& main) {
+        shown = main.GetWindowText().startsWith("QLN-72T") && AfxGetMainWnd() == &main;
+        QTest::keyClick(main.GetWindow(), Qt::Key_Escape);
+    });
+    CSetupApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    qunsetenv("QLN72T_PORT_DIR");
+}

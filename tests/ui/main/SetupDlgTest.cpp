@@ -1,0 +1,528 @@
+#include "tests/ui/main/SetupWindowFixture.h"
+
+#include "platform/window/ControlProperties.h"
+#include "platform/window/MessageBoxService.h"
+#include "serial/ComNames.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+// ---- start-up -------------------------------------------------------------
+
+TEST_F(SetupWindow, StartsWithTheDefaults) {
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    EXPECT_EQ(m_dlg->GetWindowText(), S("QLN-72T系列站点传感器设置软件 - 68协议"));
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "0");
+    EXPECT_EQ(Text(IDC_NEW_ADDRESS), "0");
+    for (const int id : {IDC_CARD1, IDC_CARD2, IDC_CARD3, IDC_CARD4})
+        EXPECT_EQ(Text(id), "00") << id;
+    EXPECT_EQ(Text(IDC_RECEIVE), "");
+    for (const int id :
+         {IDC_OUT_CARD_NO, IDC_OUT_DATA, IDC_MODE_CONTINUOUS, IDC_MODE_SINGLE, IDC_MODE_ANSWER})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_EQ(ComboEntries(IDC_BAUD), QStringList({"1200", "2400", "4800", "9600", "14400", "19200",
+                                                   "38400", "56000", "57600", "115200"}));
+    EXPECT_EQ(ComboEntries(IDC_DATA_BITS), QStringList({"5", "6", "7", "8"}));
+    EXPECT_EQ(ComboEntries(IDC_STOP_BITS), QStringList({"1", "2"}));
+    EXPECT_EQ(ComboEntries(IDC_PARITY), QStringList({"Even", "None", "Odd"}));
+    EXPECT_EQ(ComboEntries(IDC_SENSOR_BAUD),
+              QStringList({"2400", "4800", "9600", "38400", "57600", "115200"}));
+    EXPECT_EQ(Combo(IDC_BAUD)->currentText(), "9600");
+    EXPECT_EQ(Combo(IDC_DATA_BITS)->currentText(), "8");
+    EXPECT_EQ(Combo(IDC_STOP_BITS)->currentText(), "1");
+    EXPECT_EQ(Combo(IDC_PARITY)->currentIndex(), 1);
+    EXPECT_EQ(Combo(IDC_SENSOR_BAUD)->currentText(), "9600");
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_CLOCK));
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_PORT_LIST));
+    // The About entry follows a separator at the end of the system menu.
+    const QList<QAction*> actions = m_dlg->GetSystemMenu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.back()->text(), S("关于 Tavolen(&A)..."));
+    EXPECT_EQ(actions.back()->data().toUInt(), IDM_ABOUTBOX);
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, PortListIsSortedWithTheLastSelectedAndShowsDevices) {
+    for (const int n : {1, 2, 10})
+        LinkPort(n, m_sensor.SlavePath());
+    Start();
+    EXPECT_EQ(ComboEntries(IDC_PORT_LIST), QStringList({"COM1", "COM10", "COM2"}));
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->currentText(), "COM2");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Combo(IDC_PORT_LIST)->itemData(i, Qt::ToolTipRole).toString(),
+                  m_sensor.SlavePath());
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->toolTip(), m_sensor.SlavePath());
+}
+
+TEST_F(SetupWindow, NoPortGivesAnEmptyListAndOpeningIsRefused) {
+    Start();
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->count(), 0);
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->currentIndex(), -1);
+    Click(IDC_OPEN_PORT);
+    // Port 0: the control's own refusal, and the window stays closed.
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_FALSE(m_boxes.front().isEmpty());
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_FALSE(m_dlg->Comm().GetPortOpen());
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
+    EXPECT_TRUE(Combo(IDC_PORT_LIST)->isEnabled());
+    EXPECT_TRUE(Combo(IDC_BAUD)->isEnabled());
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    EXPECT_EQ(m_captions.front(), ApplicationName());
+}
+
+// ---- opening and closing ----------------------------------------------------
+
+struct OpenCase {
+    int parity;       // position in the parity list, -1: a typed text
+    const char* baud; // typed into the baud box when not null
+    const char* settings;
+};
+
+class OpenSettings : public SetupWindow, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenSettings, PassesTheSettingsString) {
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    if (GetParam().parity >= 0)
+        Combo(IDC_PARITY)->setCurrentIndex(GetParam().parity);
+    if (GetParam().baud)
+        TypeInto(IDC_BAUD, S(GetParam().baud));
+    Click(IDC_OPEN_PORT);
+    ExpectNoBox();
+    ASSERT_TRUE(m_dlg->IsPortOpen());
+    EXPECT_EQ(m_dlg->Comm().GetCommPort(), SENSOR_COM);
+    EXPECT_EQ(m_dlg->Comm().GetSettings().toStdString(), GetParam().settings);
+    // The line works: a request reaches the sensor.
+    ExpectNothingSent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OpenSettings,
+                         ::testing::Values(OpenCase{1, nullptr, "9600,n,8,1"},
+                                           OpenCase{0, nullptr, "9600,e,8,1"},
+                                           OpenCase{2, nullptr, "9600,o,8,1"},
+                                           OpenCase{1, "1500", "1500,n,8,1"}));
+
+TEST_F(SetupWindow, OpenAndClosedModes) {
+    StartOpen();
+    for (const int id : {IDC_PORT_LIST, IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
+        EXPECT_FALSE(m_dlg->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_TRUE(m_dlg->GetDlgItem(IDC_SENSOR_BAUD)->isEnabled());
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("关闭串口"));
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_CLOCK));
+
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x10}));
+    WaitReceive("68 04 07 05 10 ");
+    Click(IDC_OPEN_PORT);
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_FALSE(m_dlg->Comm().GetPortOpen());
+    for (const int id : {IDC_PORT_LIST, IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
+        EXPECT_TRUE(m_dlg->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+
+    // Reopening keeps the receive box and the fields.
+    Click(IDC_OPEN_PORT);
+    ASSERT_TRUE(m_dlg->IsPortOpen());
+    EXPECT_EQ(Text(IDC_RECEIVE), "68 04 07 05 10 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "5");
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, PortListFollowsLinksWhileClosedAndStandsStillWhileOpen) {
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    CPtySensor other;
+    LinkPort(5, other.SlavePath());
+    EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM5"); }));
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->itemData(1, Qt::ToolTipRole).toString(), other.SlavePath());
+    // The selection follows the position: COM3 stays selected at position 0.
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->currentText(), "COM3");
+    LinkPort(5, {});
+    EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST) == QStringList({"COM3"}); }));
+
+    Click(IDC_OPEN_PORT);
+    ASSERT_TRUE(m_dlg->IsPortOpen());
+    LinkPort(6, other.SlavePath());
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ComboEntries(IDC_PORT_LIST), QStringList({"COM3"}));
+    Click(IDC_OPEN_PORT);
+    EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM6"); }));
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, PulledAdapterClosesThePortAndSaysSo) {
+    StartOpen();
+    m_sensor.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.isEmpty(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.front().contains("COM3")) << m_boxes.front().toStdString();
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_FALSE(m_dlg->Comm().GetPortOpen());
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
+    EXPECT_TRUE(Combo(IDC_PORT_LIST)->isEnabled());
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    m_boxes.clear();
+    // A command now is the closed window's plain refusal, not a hang or a crash.
+    Click(IDC_READ_ADDRESS);
+    ExpectBox("请先打开串口！");
+    // Another port can be chosen and opened.
+    CPtySensor spare;
+    LinkPort(7, spare.SlavePath());
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM7"); }));
+    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM7"));
+    Click(IDC_OPEN_PORT);
+    ExpectNoBox();
+    EXPECT_TRUE(m_dlg->IsPortOpen());
+    EXPECT_EQ(m_dlg->Comm().GetCommPort(), 7);
+}
+
+// ---- commands ---------------------------------------------------------------
+
+TEST_F(SetupWindow, EverySendingButtonRefusesWhileClosed) {
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    for (const int id : {IDC_READ_ADDRESS, IDC_READ_CARD, IDC_WRITE_ADDRESS, IDC_SET_BAUD,
+                         IDC_WRITE_CARD, IDC_OUT_CONTENT_OK, IDC_OUT_MODE_OK}) {
+        Click(id);
+        SCOPED_TRACE(id);
+        ExpectBox("请先打开串口！");
+    }
+    EXPECT_TRUE(m_sensor.Received().isEmpty());
+}
+
+TEST_F(SetupWindow, AddressAndCardRequestsGoOutByteForByte) {
+    m_sensor.Model().SetAddress(0);
+    m_sensor.Model().SetCard(7, {0x12, 0x34, 0x56, 0x78});
+    StartOpen();
+    Click(IDC_READ_CARD);
+    ExpectBox("请先读地址！");
+    // The request's text is kept until the next receive event reads the
+    // hidden box it is bound to.
+    Click(IDC_READ_ADDRESS);
+    EXPECT_EQ(m_dlg->SendText(), "68 03 07 0A ");
+    ExpectWire(Bytes({0x68, 0x03, 0x07, 0x0A}));
+    WaitReceive("68 04 07 00 0B ");
+    Click(IDC_READ_CARD);
+    EXPECT_EQ(m_dlg->SendText(), "68 04 01 00 05");
+    ExpectWire(Bytes({0x68, 0x04, 0x01, 0x00, 0x05}));
+    WaitReceive("68 04 07 00 0B 68 07 00 12 34 56 78 1B ");
+
+    struct AddressCase {
+        const char* typed;
+        QByteArray frame; // empty: refused
+    };
+    const AddressCase cases[] = {
+        {"256", {}},
+        {"-1", {}},
+        {"255", Bytes({0x68, 0x04, 0x02, 0xFF, 0x05})},
+        {" +251 ", Bytes({0x68, 0x04, 0x02, 0xFB, 0x01})},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(IDC_NEW_ADDRESS, S(c.typed));
+        Click(IDC_WRITE_ADDRESS);
+        if (c.frame.isEmpty()) {
+            ExpectBox("地址只能是0-255之间！");
+            ExpectNothingSent();
+        } else {
+            ExpectNoBox();
+            ExpectWire(c.frame);
+        }
+    }
+    // The sensor's acknowledgement sets the current address to the new one.
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_CUR_ADDRESS) == "251"; }));
+    // A refused new address sends the one entered before.
+    Type(IDC_NEW_ADDRESS, "12a");
+    Click(IDC_WRITE_ADDRESS);
+    ExpectBox("请键入一个整数。");
+    ExpectWire(Bytes({0x68, 0x04, 0x02, 0xFB, 0x01}));
+    EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_NEW_ADDRESS));
+}
+
+TEST_F(SetupWindow, BaudRequestsFollowTheSensorBaudList) {
+    StartOpen();
+    Click(IDC_SET_BAUD);
+    ExpectWire(Bytes({0x68, 0x04, 0x03, 0x03, 0x0A}));
+    Combo(IDC_SENSOR_BAUD)->setCurrentIndex(5);
+    Click(IDC_SET_BAUD);
+    ExpectWire(Bytes({0x68, 0x04, 0x03, 0x06, 0x0D}));
+    // Typed text selects no entry: code 0, still sent.
+    TypeInto(IDC_SENSOR_BAUD, "1234");
+    Click(IDC_SET_BAUD);
+    ExpectWire(Bytes({0x68, 0x04, 0x03, 0x00, 0x07}));
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, WriteCardChecksTheBoxes) {
+    StartOpen();
+    const QString typed[] = {"1", "", "ab", "FF"};
+    const int boxes[] = {IDC_CARD1, IDC_CARD2, IDC_CARD3, IDC_CARD4};
+    for (int i = 0; i < 4; ++i)
+        Type(boxes[i], typed[i]);
+    Click(IDC_WRITE_CARD);
+    ExpectNoBox();
+    EXPECT_EQ(m_dlg->SendText(), "68 07 06 01 00 ab ff b8");
+    ExpectWire(Bytes({0x68, 0x07, 0x06, 0x01, 0x00, 0xAB, 0xFF, 0xB8}));
+
+    Type(IDC_CARD3, "g1");
+    Click(IDC_WRITE_CARD);
+    ExpectBox("写入错误00-FF！");
+    EXPECT_EQ(Text(IDC_CARD3), "g1");
+    EXPECT_EQ(Text(IDC_CARD1), "1");
+    ExpectNothingSent();
+
+    Type(IDC_CARD2, "123");
+    Click(IDC_WRITE_CARD);
+    ExpectBox("写入错误！");
+    for (const int id : boxes)
+        EXPECT_EQ(Text(id), "00") << id;
+    ExpectNothingSent();
+
+    Click(IDC_WRITE_CARD);
+    ExpectWire(Bytes({0x68, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x0D}));
+}
+
+TEST_F(SetupWindow, ChoiceBoxesStoreTheFramesTheirButtonsSend) {
+    StartOpen();
+    // Before any tick: payload and checksum 00.
+    Click(IDC_OUT_CONTENT_OK);
+    ExpectWire(Bytes({0x68, 0x04, 0x05, 0x00, 0x00}));
+    Click(IDC_OUT_MODE_OK);
+    ExpectWire(Bytes({0x68, 0x04, 0x04, 0x00, 0x00}));
+
+    Click(IDC_OUT_CARD_NO);
+    Click(IDC_OUT_DATA);
+    EXPECT_FALSE(Checked(IDC_OUT_CARD_NO));
+    EXPECT_TRUE(Checked(IDC_OUT_DATA));
+    Click(IDC_OUT_CONTENT_OK);
+    ExpectWire(Bytes({0x68, 0x04, 0x05, 0x01, 0x0A}));
+    Click(IDC_OUT_CARD_NO);
+    Click(IDC_OUT_CONTENT_OK);
+    ExpectWire(Bytes({0x68, 0x04, 0x05, 0x02, 0x0B}));
+
+    const std::pair<int, QByteArray> modes[] = {
+        {IDC_MODE_CONTINUOUS, Bytes({0x68, 0x04, 0x04, 0x01, 0x09})},
+        {IDC_MODE_SINGLE, Bytes({0x68, 0x04, 0x04, 0x02, 0x0A})},
+        {IDC_MODE_ANSWER, Bytes({0x68, 0x04, 0x04, 0x03, 0x0B})},
+    };
+    for (const auto& [id, frame] : modes) {
+        Click(id);
+        for (const auto& [other, unused] : modes)
+            EXPECT_EQ(Checked(other), other == id) << other;
+        Click(IDC_OUT_MODE_OK);
+        ExpectWire(frame);
+    }
+    // Clearing the box keeps the stored frame.
+    Click(IDC_MODE_ANSWER);
+    EXPECT_FALSE(Checked(IDC_MODE_ANSWER));
+    Click(IDC_OUT_MODE_OK);
+    ExpectWire(Bytes({0x68, 0x04, 0x04, 0x03, 0x0B}));
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, HiddenButtons) {
+    StartOpen();
+    for (const int id : {IDC_START_SYSTEM, IDC_HISTORY}) {
+        Click(id);
+        ExpectBox("这部分还没加！");
+    }
+    Click(IDC_SET_BAUD);
+    EXPECT_EQ(m_dlg->SendText(), "68 04 03 03 0a");
+    Click(IDC_CLEAR_SEND);
+    EXPECT_EQ(m_dlg->SendText(), "");
+    EXPECT_EQ(Text(IDC_SEND_TEXT), "");
+    // The personnel window runs modally; end it from inside its own run.
+    bool personnelShown = false;
+    QTimer::singleShot(0, [&] {
+        WaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
+        CDialog* personnel = CDialog::FromWidget(QApplication::activeModalWidget());
+        personnelShown = personnel && personnel != m_dlg.get();
+        if (personnel)
+            personnel->EndDialog(IDCANCEL);
+    });
+    Click(IDC_PERSONNEL);
+    EXPECT_TRUE(personnelShown);
+    EXPECT_FALSE(m_dlg->IsEnded());
+}
+
+TEST_F(SetupWindow, OpenButtonIsTheIconButtonAndTheClockIsFed) {
+    Start();
+    QWidget* button = m_dlg->GetDlgItem(IDC_OPEN_PORT);
+    auto* iconButton = dynamic_cast<CIconButton*>(AttachedController(button));
+    ASSERT_NE(iconButton, nullptr);
+    EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackOut), RGB(208, 100, 208));
+    EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackFocus), RGB(208, 208, 208));
+    auto* clock = dynamic_cast<CSegmentDisplay*>(AttachedController(m_dlg->GetDlgItem(IDC_CLOCK)));
+    ASSERT_NE(clock, nullptr);
+}
+
+// ---- receiving ----------------------------------------------------------------
+
+TEST_F(SetupWindow, RepliesInOneEventOrSplitOverTwo) {
+    StartOpen();
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x10}));
+    WaitReceive("68 04 07 05 10 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "5");
+
+    m_sensor.Send(Bytes({0x68, 0x04}));
+    WaitReceive("68 04 07 05 10 68 04 ");
+    m_sensor.Send(Bytes({0x07, 0x09, 0x14}));
+    WaitReceive("68 04 07 05 10 68 04 07 09 14 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "9");
+
+    // Clearing between two halves: the frame still completes.
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07}));
+    WaitReceive("68 04 07 05 10 68 04 07 09 14 68 04 07 ");
+    Click(IDC_CLEAR_RECEIVE);
+    EXPECT_EQ(Text(IDC_RECEIVE), "");
+    m_sensor.Send(Bytes({0x0C, 0x17}));
+    WaitReceive("0C 17 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "12");
+
+    // Text the operator typed stays, the echo follows it.
+    Type(IDC_RECEIVE, "note ");
+    m_sensor.Send(Bytes({0x0A}));
+    WaitReceive("note 0A ");
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, BadChecksumCardDataAndAddressWritten) {
+    StartOpen();
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x11}));
+    WaitReceive("68 04 07 05 11 ");
+    ExpectBox("校验错误");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "0");
+
+    m_sensor.Send(Bytes({0x68, 0x07, 0x12, 0xAB, 0xCD, 0xEF, 0x01, 0x81}));
+    WaitReceive("68 04 07 05 11 68 07 12 AB CD EF 01 81 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "18");
+    EXPECT_EQ(Text(IDC_CARD1), "ab");
+    EXPECT_EQ(Text(IDC_CARD2), "cd");
+    EXPECT_EQ(Text(IDC_CARD3), "ef");
+    EXPECT_EQ(Text(IDC_CARD4), "01");
+
+    Click(IDC_CLEAR_RECEIVE);
+    Type(IDC_NEW_ADDRESS, "42");
+    m_sensor.Send(Bytes({0x68, 0x04, 0x02, 0xFF, 0x05, 0x68, 0x04, 0x02, 0x00, 0x06}));
+    WaitReceive("68 04 02 FF 05 68 04 02 00 06 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "42");
+    ExpectNoBox();
+}
+
+TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
+    StartOpen();
+    const QByteArray later =
+        Bytes({0x68, 0x04, 0x07, 0x07, 0x12, 0x68, 0x07, 0x21, 0x0A, 0xFF, 0x00, 0x68, 0x76});
+    const QByteArray last = Bytes({0x68, 0x04, 0x07, 0x33, 0x3E});
+    int nested = 0;
+    m_onBox = [&](const MessageBoxRequest&) {
+        if (nested++ > 0)
+            return;
+        // While the box is open: two more bursts, each its own receive event.
+        m_sensor.Send(later);
+        EXPECT_TRUE(WaitFor([&] { return m_dlg->PendingByteCount() >= later.size(); }));
+        m_sensor.Send(last);
+        EXPECT_TRUE(
+            WaitFor([&] { return m_dlg->PendingByteCount() >= later.size() + last.size(); }));
+        EXPECT_EQ(Text(IDC_RECEIVE), "");
+    };
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x11, 0x01}));
+    // Once the box closes, everything is echoed and decoded without more input.
+    WaitReceive("68 04 07 05 11 01 68 04 07 07 12 68 07 21 0A FF 00 68 76 68 04 07 33 3E ");
+    EXPECT_EQ(m_boxes, QStringList({S("校验错误")}));
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "51");
+    EXPECT_EQ(m_dlg->PendingByteCount(), 0);
+}
+
+TEST_F(SetupWindow, NonIntegerNewAddressDuringReceiveEvents) {
+    StartOpen();
+    Type(IDC_NEW_ADDRESS, "x1");
+    const QByteArray later = Bytes({0x68, 0x04, 0x07, 0x07, 0x12});
+    m_onBox = [&](const MessageBoxRequest&) {
+        if (m_boxes.size() > 1)
+            return;
+        m_sensor.Send(later);
+        EXPECT_TRUE(WaitFor([&] { return m_dlg->PendingByteCount() >= later.size(); }));
+    };
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x10}));
+    WaitReceive("68 04 07 05 10 68 04 07 07 12 ");
+    EXPECT_EQ(m_boxes, QStringList({S("请键入一个整数。")}));
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "7");
+}
+
+// ---- keyboard, close, system menu ---------------------------------------------
+
+TEST_F(SetupWindow, EnterClosesOnlyWithAnIntegerAndEscapeCloses) {
+    Start();
+    QWidget* edit = m_dlg->GetDlgItem(IDC_NEW_ADDRESS);
+    edit->setFocus();
+    Type(IDC_NEW_ADDRESS, "12a");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ExpectBox("请键入一个整数。");
+    EXPECT_FALSE(m_dlg->IsEnded());
+    Type(IDC_NEW_ADDRESS, "12");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ExpectNoBox();
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_dlg->GetResult(), IDOK);
+
+    m_dlg.reset();
+    Start();
+    QTest::keyClick(m_dlg->GetDlgItem(IDC_PORT_LIST), Qt::Key_Escape);
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_dlg->GetResult(), IDCANCEL);
+}
+
+TEST_F(SetupWindow, AboutEntryOpensTheAboutBoxForItsCommandOnly) {
+    int about = 0;
+    m_about = [&] { ++about; };
+    Start();
+    EXPECT_TRUE(m_dlg->TriggerSystemMenuItem(IDM_ABOUTBOX));
+    EXPECT_EQ(about, 1);
+    // Only the low four bits are free: 0x1F is still the About entry.
+    QAction* entry = m_dlg->GetSystemMenu()->actions().back();
+    entry->setData(0x1Fu);
+    entry->trigger();
+    EXPECT_EQ(about, 2);
+    entry->setData(0x20u);
+    entry->trigger();
+    EXPECT_EQ(about, 2);
+    EXPECT_FALSE(m_dlg->IsEnded());
+}
+
+// ---- screenshots ------------------------------------------------------------
+
+TEST_F(SetupWindow, RendersScreenshotsAfterStartAndAfterACardReply) {
+    m_sensor.Model().SetCard(7, {0x12, 0xAB, 0x0A, 0xFF});
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    const QDir out(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(m_dlg->GetWindow()->grab().save(out.filePath("main.png")));
+    Click(IDC_OPEN_PORT);
+    Click(IDC_READ_ADDRESS);
+    WaitReceive("68 04 07 01 0C ");
+    Click(IDC_READ_CARD);
+    WaitReceive("68 04 07 01 0C 68 07 01 12 AB 0A FF CE ");
+    EXPECT_EQ(Text(IDC_CARD2), "ab");
+    EXPECT_TRUE(m_dlg->GetWindow()->grab().save(out.filePath("main-card.png")));
+    ExpectNoBox();
+}
