@@ -49,6 +49,10 @@ protected:
     void TearDown() override {
         open.reset();
         other.reset();
+        // Hidden first: the dialog window's focus-change handler would
+        // otherwise run from inside its base class destructor.
+        if (dialog && dialog->GetWindow())
+            dialog->GetWindow()->hide();
         dialog.reset();
     }
     void Build(const DialogTemplate& t) {
