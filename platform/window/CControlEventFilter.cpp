@@ -80,7 +80,15 @@ bool CControlEventFilter::eventFilter(QObject* watched, QEvent* event) {
             c->OnEnable(control->isEnabled());
             break;
         case QEvent::ApplicationPaletteChange:
-            c->OnSysColorChange();
+        case QEvent::PaletteChange:
+            // The system colours are the application palette: a palette the
+            // control got of its own is no system change, and one change that
+            // arrives as both events is told once.
+            if (!control->testAttribute(Qt::WA_SetPalette) &&
+                QApplication::palette().cacheKey() != m_nPaletteKey) {
+                m_nPaletteKey = QApplication::palette().cacheKey();
+                c->OnSysColorChange();
+            }
             break;
         default:
             break;

@@ -27,5 +27,6 @@ private:
     bool RewriteDoubleClick(QWidget* control, QMouseEvent* event);
 
     CWndController* m_pController;
-    QImage m_backBuffer; // kept between paints: nothing erases the control first
+    QImage m_backBuffer;  // kept between paints: nothing erases the control first
+    qint64 m_nPaletteKey; // the application palette last told to the controller
 };

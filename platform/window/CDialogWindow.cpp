@@ -28,10 +28,17 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
         if (m_pOwner)
             m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_pOwner && now && now->window() == this)
-            m_pOwner->HandleFocusChange(now);
-    });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (m_pOwner && now && now->window() == this)
+                m_pOwner->HandleFocusChange(now);
+        });
+}
+
+CDialogWindow::~CDialogWindow() {
+    // Focus moves while the widgets go; this object is no dialog window by then.
+    disconnect(m_focusConnection);
+    m_pOwner = nullptr;
 }
 
 void CDialogWindow::accept() {

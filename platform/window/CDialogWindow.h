@@ -11,6 +11,7 @@ class CDialogWindow : public QDialog {
     Q_OBJECT
 public:
     CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags);
+    ~CDialogWindow() override;
 
     CDialog* Owner() const { return m_pOwner; }
     // Cuts the link to the dialog object before the window is destroyed, so
@@ -32,4 +33,5 @@ protected:
 private:
     CDialog* m_pOwner;
     bool m_bEnding = false;
+    QMetaObject::Connection m_focusConnection;
 };

@@ -121,6 +121,7 @@ QWidget* CreateListView(const DialogItem& item, QWidget* window) {
     list->setSelectionMode((item.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                         : QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setTabKeyNavigation(false); // Tab leaves the list, as in a dialog
     list->setShowGrid(false);
     list->setWordWrap(false);
     list->setFrameShape((item.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
