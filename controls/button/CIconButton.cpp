@@ -7,7 +7,6 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -581,16 +580,8 @@ void CIconButton::PreSubclassWindow() {
     // Setting the style repaints the control, which recomputes its frame.
     SetStyle((style & ~BS_TYPEMASK) | BS_OWNERDRAW);
     CButton::PreSubclassWindow();
-    m_nPaletteKey = QGuiApplication::palette().cacheKey();
-    m_hook = std::make_unique<CMessageHook>([this](QEvent* event) {
-        // A child control learns of a new application palette only as a change
-        // of its own palette; a new application palette is the system colour
-        // change.
-        if (event->type() == QEvent::PaletteChange &&
-            QGuiApplication::palette().cacheKey() != m_nPaletteKey)
-            OnSysColorChange();
-        return PreTranslateMessage(event);
-    });
+    m_hook = std::make_unique<CMessageHook>(
+        [this](QEvent* event) { return PreTranslateMessage(event); });
     GetWidget()->installEventFilter(m_hook.get());
 }
 
@@ -714,7 +705,6 @@ void CIconButton::OnClicked() {
 
 void CIconButton::OnSysColorChange() {
     CButton::OnSysColorChange();
-    m_nPaletteKey = QGuiApplication::palette().cacheKey();
     if (m_dcBackground.HasContext()) {
         m_dcBackground.DeleteDC();
         m_pOldBackgroundBitmap = nullptr;

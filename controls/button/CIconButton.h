@@ -182,5 +182,4 @@ private:
     static void PlaySoundEntry(const SoundEntry& sound);
 
     std::unique_ptr<CMessageHook> m_hook;
-    qint64 m_nPaletteKey = 0; // the application palette last seen
 };

@@ -49,10 +49,6 @@ protected:
     void TearDown() override {
         open.reset();
         other.reset();
-        // Hidden first: the dialog window's focus-change handler would
-        // otherwise run from inside its base class destructor.
-        if (dialog && dialog->GetWindow())
-            dialog->GetWindow()->hide();
         dialog.reset();
     }
     void Build(const DialogTemplate& t) {
@@ -97,6 +93,9 @@ TEST_F(IconButtonBehaviour, AttachmentMakesThePushButtonOwnerDrawn) {
 }
 
 TEST_F(IconButtonBehaviour, HoverStartsOnThePointerAndEndsWhenItLeaves) {
+    // From a free place of the dialog first: a move to where the pointer
+    // already is would be no move at all.
+    QTest::mouseMove(dialog->GetWindow(), QPoint(2, 2));
     QTest::mouseMove(Item(ID_OPEN), Centre(ID_OPEN));
     ASSERT_TRUE(WaitFor([&] { return open->IsPointerOver(); }));
     const int draws = open->DrawCount();
@@ -363,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(TemplateTypes, IconButtonTypes,
 
 TEST_F(IconButtonBehaviour, TheToolTipIsMadeOnTheFirstQueuedMessageAndStaysInactive) {
     EXPECT_EQ(open->m_toolTip.GetSafeHwnd(), nullptr);
-    QTest::mouseMove(Item(ID_OPEN), Centre(ID_OPEN));
+    MoveOver(ID_OPEN);
     ASSERT_TRUE(WaitFor([&] { return open->m_toolTip.GetSafeHwnd() != nullptr; }));
     EXPECT_FALSE(open->m_toolTip.IsActive());
     EXPECT_EQ(open->m_toolTip.GetMaxTipWidth(), 400);

@@ -442,15 +442,20 @@ TEST(IconButtonPaint, DrawItemRunsTheStepsInSlotOrderAndSkipsWhatIsMissing) {
     button.UnsubclassWindow();
 }
 
+// A parent that paints itself in one colour, changed without a palette.
+class PaintedParent : public QWidget {
+public:
+    QColor color{1, 2, 3};
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+};
+
 TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursChange) {
     const int surfaces = Surface::LiveCount(), bitmaps = LiveBitmapCount();
     {
-        QWidget parent;
+        PaintedParent parent;
         parent.resize(100, 60);
-        QPalette palette = parent.palette();
-        palette.setColor(QPalette::Window, QColor(1, 2, 3));
-        parent.setPalette(palette);
-        parent.setAutoFillBackground(true);
         auto* widget = new QPushButton(QString(), &parent);
         widget->setGeometry(10, 10, 40, 20);
         TestButton button;
@@ -462,8 +467,7 @@ TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursC
         EXPECT_EQ(Pixel(image, 20, 10), RGB(1, 2, 3));
         EXPECT_TRUE(button.m_dcBackground.HasContext());
 
-        palette.setColor(QPalette::Window, QColor(7, 8, 9));
-        parent.setPalette(palette);
+        parent.color = QColor(7, 8, 9);
         button.DrawItem(request);
         EXPECT_EQ(Pixel(image, 20, 10), RGB(1, 2, 3)); // the cached pixels
 
