@@ -484,7 +484,8 @@ TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursC
 }
 
 // Renders the main window's open-port button in each state side by side, for
-// a look by eye; the picture is written into the test's working folder.
+// a look by eye; the picture is written beside the test program in the build
+// folder.
 TEST(IconButtonPaint, ScreenshotOfEachState) {
     const int w = 110, h = 40;
     struct Shot {
@@ -514,11 +515,12 @@ TEST(IconButtonPaint, ScreenshotOfEachState) {
                          QString::fromLatin1(shots[i].label));
     }
     painter.end();
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("buttons.png"));
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString path = folder.absoluteFilePath(QStringLiteral("buttons.png"));
     ASSERT_TRUE(sheet.save(path));
     // Three times larger, pixel for pixel, to look at the edges closely.
     ASSERT_TRUE(sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                    .save(QDir::current().absoluteFilePath(QStringLiteral("buttons-3x.png"))));
+                    .save(folder.absoluteFilePath(QStringLiteral("buttons-3x.png"))));
     std::printf("screenshot: %s\n", qPrintable(path));
 }
 
