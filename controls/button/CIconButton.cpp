@@ -580,8 +580,9 @@ void CIconButton::PreSubclassWindow() {
     // Setting the style repaints the control, which recomputes its frame.
     SetStyle((style & ~BS_TYPEMASK) | BS_OWNERDRAW);
     CButton::PreSubclassWindow();
+    // Once the control is let go again, its messages are no longer the button's.
     m_hook = std::make_unique<CMessageHook>(
-        [this](QEvent* event) { return PreTranslateMessage(event); });
+        [this](QEvent* event) { return GetWidget() != nullptr && PreTranslateMessage(event); });
     GetWidget()->installEventFilter(m_hook.get());
 }
 

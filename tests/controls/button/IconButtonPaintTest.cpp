@@ -442,15 +442,20 @@ TEST(IconButtonPaint, DrawItemRunsTheStepsInSlotOrderAndSkipsWhatIsMissing) {
     button.UnsubclassWindow();
 }
 
+// A parent that paints itself in one colour, changed without a palette.
+class PaintedParent : public QWidget {
+public:
+    QColor color{1, 2, 3};
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+};
+
 TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursChange) {
     const int surfaces = Surface::LiveCount(), bitmaps = LiveBitmapCount();
     {
-        QWidget parent;
+        PaintedParent parent;
         parent.resize(100, 60);
-        QPalette palette = parent.palette();
-        palette.setColor(QPalette::Window, QColor(1, 2, 3));
-        parent.setPalette(palette);
-        parent.setAutoFillBackground(true);
         auto* widget = new QPushButton(QString(), &parent);
         widget->setGeometry(10, 10, 40, 20);
         TestButton button;
@@ -462,8 +467,7 @@ TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursC
         EXPECT_EQ(Pixel(image, 20, 10), RGB(1, 2, 3));
         EXPECT_TRUE(button.m_dcBackground.HasContext());
 
-        palette.setColor(QPalette::Window, QColor(7, 8, 9));
-        parent.setPalette(palette);
+        parent.color = QColor(7, 8, 9);
         button.DrawItem(request);
         EXPECT_EQ(Pixel(image, 20, 10), RGB(1, 2, 3)); // the cached pixels
 
@@ -480,7 +484,8 @@ TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursC
 }
 
 // Renders the main window's open-port button in each state side by side, for
-// a look by eye; the picture is written into the test's working folder.
+// a look by eye; the picture is written beside the test program in the build
+// folder.
 TEST(IconButtonPaint, ScreenshotOfEachState) {
     const int w = 110, h = 40;
     struct Shot {
@@ -510,11 +515,12 @@ TEST(IconButtonPaint, ScreenshotOfEachState) {
                          QString::fromLatin1(shots[i].label));
     }
     painter.end();
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("buttons.png"));
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString path = folder.absoluteFilePath(QStringLiteral("buttons.png"));
     ASSERT_TRUE(sheet.save(path));
     // Three times larger, pixel for pixel, to look at the edges closely.
     ASSERT_TRUE(sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                    .save(QDir::current().absoluteFilePath(QStringLiteral("buttons-3x.png"))));
+                    .save(folder.absoluteFilePath(QStringLiteral("buttons-3x.png"))));
     std::printf("screenshot: %s\n", qPrintable(path));
 }
 
