@@ -31,11 +31,11 @@ enum PersonnelIcon {
 constexpr COLORREF kButtonBack = RGB(208, 208, 208);
 constexpr std::int16_t kButtonHoverLighten = 30;
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* heading;
     int width;
 };
-constexpr std::array<ColumnSpec, 4> kColumns = {{
+constexpr std::array<ColumnLayout, 4> kColumns = {{
     {"卡号", 120},
     {"姓名", 90},
     {"权限", 180},
@@ -113,9 +113,9 @@ bool CPersonnelDlg::OnInitDialog() {
     m_listPersonnel.SetTextBkColor(kListBack);
 
     for (int column = 0; column < static_cast<int>(kColumns.size()); ++column) {
-        const ColumnSpec& spec = kColumns[static_cast<std::size_t>(column)];
-        m_listPersonnel.InsertColumn(column, QString::fromUtf8(spec.heading), LVCFMT_LEFT,
-                                     spec.width);
+        const ColumnLayout& layout = kColumns[static_cast<std::size_t>(column)];
+        m_listPersonnel.InsertColumn(column, QString::fromUtf8(layout.heading), LVCFMT_LEFT,
+                                     layout.width);
     }
     for (int row = 0; row < static_cast<int>(kSampleRows.size()); ++row) {
         const auto& texts = kSampleRows[static_cast<std::size_t>(row)];
