@@ -3,6 +3,7 @@
 #include "controls/button/CMessageHook.h"
 #include "platform/draw/SysColors.h"
 #include "platform/res/ResourceModule.h"
+#include "platform/text/CGbkCodec.h"
 #include "platform/window/CDialog.h"
 
 #include <QDesktopServices>
@@ -12,56 +13,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <iconv.h>
 
 namespace {
 
 constexpr std::size_t kLinkTargetSize = 260;
-
-// Converts between UTF-8 and GBK with the C library's converter. Characters
-// GBK cannot hold become '?', so a text is never dropped as a whole.
-QByteArray ConvertText(const QByteArray& input, const char* to, const char* from) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return QByteArray();
-    QByteArray output;
-    QByteArray in = input;
-    char* inPtr = in.data();
-    std::size_t inLeft = static_cast<std::size_t>(in.size());
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-        output.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // Skip one whole UTF-8 character (or one byte of anything else).
-            output.append('?');
-            std::size_t skip = 1;
-            while (skip < inLeft && (static_cast<unsigned char>(inPtr[skip]) & 0xC0u) == 0x80u)
-                ++skip;
-            inPtr += skip;
-            inLeft -= skip;
-        }
-    }
-    iconv_close(converter);
-    return output;
-}
-
-// The longest prefix of a GBK text that fits `limit` bytes without cutting a
-// double-byte character: a lead byte from 0x81 up always starts two bytes.
-std::size_t GbkPrefixLength(const QByteArray& text, std::size_t limit) {
-    std::size_t length = 0;
-    const auto size = static_cast<std::size_t>(text.size());
-    while (length < size) {
-        const std::size_t step =
-            static_cast<unsigned char>(text[static_cast<qsizetype>(length)]) >= 0x81u ? 2 : 1;
-        if (length + step > limit || length + step > size)
-            break;
-        length += step;
-    }
-    return length;
-}
 
 COLORREF GreyPixel(COLORREF pixel) {
     const double r = GetRValue(pixel), g = GetGValue(pixel), b = GetBValue(pixel);
@@ -260,8 +215,8 @@ int CIconButton::IsChecked() const {
 int CIconButton::SetLinkTarget(const QString& text) {
     std::memset(m_szLinkTarget, 0, sizeof m_szLinkTarget);
     if (!text.isNull()) {
-        const QByteArray gbk = ConvertText(text.toUtf8(), "GBK", "UTF-8");
-        const std::size_t length = GbkPrefixLength(gbk, kLinkTargetSize - 1);
+        const QByteArray gbk = CGbkCodec().Encode(text);
+        const std::size_t length = CGbkCodec::PrefixLength(gbk, kLinkTargetSize - 1);
         std::memcpy(m_szLinkTarget, gbk.constData(), length);
     }
     return 0;
@@ -698,8 +653,8 @@ void CIconButton::OnClicked() {
         m_bChecked = !m_bChecked;
         Repaint();
     } else if (m_szLinkTarget[0] != '\0') {
-        const QByteArray utf8 = ConvertText(GetLinkTarget(), "UTF-8", "GBK");
-        QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromUtf8(utf8)));
+        const QString target = CGbkCodec().Decode(GetLinkTarget());
+        QDesktopServices::openUrl(QUrl::fromUserInput(target));
     }
     // Not handled here: the parent's handler for the same click runs next.
 }

@@ -2,10 +2,10 @@
 
 #include "platform/draw/Color.h"
 #include "platform/res/ResourceModule.h"
+#include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "res/ProgramResources.h"
-#include "ui/personnel/CGbkEncoder.h"
 
 #include <QFile>
 #include <array>
@@ -171,7 +171,7 @@ void CPersonnelDlg::OnButtonDelete() {
 }
 
 void CPersonnelDlg::OnButtonSave() {
-    CGbkEncoder gbk;
+    CGbkCodec gbk;
     const QByteArray path = QFile::encodeName(s_strFileName);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
