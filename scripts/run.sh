@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/configure.sh >/dev/null
 cmake --build build -j "$jobs" --target qln72t-setup qln72t-sim
 
 tool=build/app/qln72t-setup
