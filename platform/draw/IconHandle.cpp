@@ -40,6 +40,18 @@ HICON CreateIconIndirect(const ICONINFO* info) {
     return MakeIcon(color.copy(), mask.copy(), x, y, info->fIcon);
 }
 
+HICON CreateIconFromMaskedImages(const QImage& color, const QImage& mask) {
+    HBITMAP colorBitmap = CreateBitmapFromImage(color);
+    HBITMAP maskBitmap = CreateMonoBitmapFromImage(mask);
+    ICONINFO info;
+    info.hbmColor = colorBitmap;
+    info.hbmMask = maskBitmap;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colorBitmap);
+    DeleteObject(maskBitmap);
+    return icon;
+}
+
 bool DestroyIcon(HICON icon) {
     if (icon == nullptr)
         return false;

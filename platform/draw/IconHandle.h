@@ -37,6 +37,10 @@ bool GetIconInfo(HICON icon, ICONINFO* info);
 // keeps the given one.
 HICON CreateIconIndirect(const ICONINFO* info);
 
+// An icon from a colour image (black where transparent) and a mask image (white
+// where transparent) of the same size, through CreateIconIndirect.
+HICON CreateIconFromMaskedImages(const QImage& color, const QImage& mask);
+
 bool DestroyIcon(HICON icon);
 HICON CopyIcon(HICON icon);
 

@@ -122,15 +122,7 @@ HICON ImageList::ExtractIcon(int index) const {
     if (index < 0 || index >= GetImageCount())
         return nullptr;
     const Image& image = m_images[static_cast<std::size_t>(index)];
-    HBITMAP color = CreateBitmapFromImage(image.color);
-    HBITMAP mask = CreateMonoBitmapFromImage(image.mask);
-    ICONINFO info;
-    info.hbmColor = color;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);
-    DeleteObject(mask);
-    return icon;
+    return CreateIconFromMaskedImages(image.color, image.mask);
 }
 
 int ImageList::LiveCount() {

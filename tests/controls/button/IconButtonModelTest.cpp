@@ -18,15 +18,7 @@ struct LiveCounts {
 
 // An icon from explicit pixels: colour black and mask white where transparent.
 HICON IconFromPixels(const QImage& color, const QImage& mask) {
-    HBITMAP colorBitmap = CreateBitmapFromImage(color);
-    HBITMAP maskBitmap = CreateMonoBitmapFromImage(mask);
-    ICONINFO info;
-    info.hbmColor = colorBitmap;
-    info.hbmMask = maskBitmap;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colorBitmap);
-    DeleteObject(maskBitmap);
-    return icon;
+    return CreateIconFromMaskedImages(color, mask);
 }
 
 // 16 x 16 pixels holding every neutral level once (level = 16 y + x), opaque
