@@ -684,12 +684,17 @@ void CIconButton::DropDownMenu() {
     Repaint();
     // A menu whose first item opens no sub-menu has nothing to drop down.
     if (CMenu* sub = m_menu.GetSubMenu(0)) {
+        HMENU handle = sub->m_hMenu;
         if (m_menuCallback.hWnd != nullptr)
             SendMessage(m_menuCallback.hWnd, m_menuCallback.message, reinterpret_cast<WPARAM>(sub),
                         m_menuCallback.lParam);
-        const int chosen =
-            sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RETURNCMD,
-                                window.left(), window.top() + window.height(), GetWidget());
+        // Looked up again: the callback may have run the event loop, which
+        // releases a temporary wrapper, or changed the menu.
+        int chosen = 0;
+        if (CMenu* shown = CMenu::FromHandle(handle))
+            chosen = shown->TrackPopupMenu(
+                TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RETURNCMD, window.left(),
+                window.top() + window.height(), GetWidget());
         m_bMenuPushed = false;
         Repaint();
         if (chosen != 0)

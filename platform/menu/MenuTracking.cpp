@@ -89,6 +89,7 @@ public:
             m_loop.exec();
         qApp->removeEventFilter(this);
         CloseLevelsFrom(0);
+        ScheduleTemporaryRelease();
         return m_chosen;
     }
 
