@@ -342,28 +342,59 @@ TEST_F(MenuTracking, TimersRunWhileTheMenuIsOpen) {
     EXPECT_GE(ticks, 5);
 }
 
-TEST_F(MenuTracking, AnOwnerOrMenuThatGoesEndsTheTrackingWithoutChoice) {
+// Tracks `which` (owned by `ownerWindow`), runs `inside` once it is open, and
+// reports whether the menu then closed by itself: nothing ends it for the test
+// unless three seconds pass.
+bool ClosesByItself(HMENU which, QWidget* ownerWindow, const std::function<void(QWidget*)>& inside,
+                    int* result) {
+    bool rescued = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            inside(popup);
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        EndMenu();
+    });
+    rescue.start(3000);
+    *result = TrackPopupMenu(which, TPM_RETURNCMD, 10, 10, 0, ownerWindow, nullptr);
+    return !rescued;
+}
+
+TEST_F(MenuTracking, AMenuThatLosesItsOwnerItsMenuOrItsWindowClosesWithoutChoice) {
+    int result = -1;
     auto doomed = std::make_unique<QWidget>();
-    EXPECT_EQ(Track(
-                  TPM_RETURNCMD, [&](QWidget*) { doomed.reset(); }, nullptr, doomed.get()),
-              0);
+    EXPECT_TRUE(ClosesByItself(
+        menu, doomed.get(), [&](QWidget*) { doomed.reset(); }, &result));
+    EXPECT_EQ(result, 0);
+
     HMENU spare = CreatePopupMenu();
     AppendMenuA(spare, MF_STRING, 9, "&Nine");
-    EXPECT_EQ(Track(
-                  TPM_RETURNCMD,
-                  [&](QWidget* popup) {
-                      DestroyMenu(spare);
-                      Keys(popup, "n"); // no crash on a menu that is gone
-                      popup->grab();
-                  },
-                  spare),
-              0);
-    // One menu at a time.
+    EXPECT_TRUE(ClosesByItself(
+        spare, owner.GetWindow(),
+        [&](QWidget* popup) {
+            DestroyMenu(spare);
+            popup->grab(); // painting a menu that is gone ends it
+        },
+        &result));
+    EXPECT_EQ(result, 0);
+
+    // The window system hides the pop-up (another application became active).
+    EXPECT_TRUE(ClosesByItself(
+        menu, owner.GetWindow(), [](QWidget* popup) { popup->hide(); }, &result));
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(MenuTracking, OnlyOneMenuIsTrackedAtATime) {
     EXPECT_EQ(Track(TPM_RETURNCMD,
                     [&](QWidget*) {
+                        EXPECT_EQ(GetTrackedPopupMenu(), menu);
                         EXPECT_EQ(TrackPopupMenu(sub, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), 0);
                     }),
               0);
+    EXPECT_EQ(GetTrackedPopupMenu(), nullptr);
 }
 
 } // namespace
