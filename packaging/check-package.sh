@@ -93,7 +93,7 @@ done
 
 # --- lintian ------------------------------------------------------------------
 echo "check-package: lintian"
-lintian_args=(--fail-on error --no-tag-display-limit)
+lintian_args=(--fail-on error --tag-display-limit 0)
 [ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
 lintian "${lintian_args[@]}" "$deb" || fail "lintian reports errors"
 
@@ -103,11 +103,14 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
-"${as_root[@]}" dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
+"${as_root[@]}" dpkg --root="$root" --log=/dev/null --force-depends --force-not-root \
     --install "$deb" >"$work/dpkg.log" 2>&1 || {
     cat "$work/dpkg.log" >&2
     fail "dpkg --root could not install the package"
 }
+# The simulator's usage text ends it with status 2.
+usage=$(timeout 20 "$root/usr/bin/qln72t-sim" --help 2>&1) && fail "qln72t-sim --help ended with status 0"
+[[ "$usage" == *"usage: qln72t-sim"* ]] || fail "the installed qln72t-sim --help did not run: $usage"
 upstream=$(field Version)
 upstream=${upstream%-*}
 version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/qln72t-setup" --version) ||
