@@ -335,7 +335,8 @@ void CSetupDlg::OnReadAddress() {
 }
 
 void CSetupDlg::OnReadCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     const ByteVector request = BuildReadCardRequest(m_nCurAddress);
     if (RefuseWhenClosed())
         return;
@@ -347,7 +348,8 @@ void CSetupDlg::OnReadCard() {
 }
 
 void CSetupDlg::OnWriteAddress() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     if (m_nNewAddress < 0 || m_nNewAddress > 255) {
@@ -358,7 +360,8 @@ void CSetupDlg::OnWriteAddress() {
 }
 
 void CSetupDlg::OnSetBaud() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     const int code = CComboBox(GetDlgItem(IDC_SENSOR_BAUD)).GetCurSel() + 1;
@@ -366,7 +369,8 @@ void CSetupDlg::OnSetBaud() {
 }
 
 void CSetupDlg::OnWriteCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed()) {
         ShowFields();
         return;
@@ -432,7 +436,8 @@ void CSetupDlg::OnModeAnswer() {
 void CSetupDlg::OnOutContentOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_contentFrame);
 }
@@ -440,7 +445,8 @@ void CSetupDlg::OnOutContentOK() {
 void CSetupDlg::OnOutModeOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_modeFrame);
 }

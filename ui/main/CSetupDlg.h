@@ -77,6 +77,8 @@ public:
     // The About box belongs to the application shell, which hands it in here.
     void SetAboutBoxHandler(std::function<void()> handler) { m_aboutBox = std::move(handler); }
 
+    // False when a box was refused; every handler that sends ends there, since
+    // the fields after that box still hold older values.
     bool ReadControls();
     void ShowFields();
     void EnablePortControls(bool enable);

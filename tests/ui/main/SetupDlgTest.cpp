@@ -250,12 +250,35 @@ TEST_F(SetupWindow, AddressAndCardRequestsGoOutByteForByte) {
     }
     // The sensor's acknowledgement sets the current address to the new one.
     EXPECT_TRUE(WaitFor([&] { return Text(IDC_CUR_ADDRESS) == "251"; }));
-    // A refused new address sends the one entered before.
-    Type(IDC_NEW_ADDRESS, "12a");
+}
+
+TEST_F(SetupWindow, ARefusedNewAddressEndsEverySendingHandler) {
+    StartOpen();
+    Click(IDC_READ_ADDRESS);
+    ExpectWire(Bytes({0x68, 0x03, 0x07, 0x0A}));
+    Type(IDC_NEW_ADDRESS, "7");
     Click(IDC_WRITE_ADDRESS);
-    ExpectBox("请键入一个整数。");
-    ExpectWire(Bytes({0x68, 0x04, 0x02, 0xFB, 0x01}));
-    EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_NEW_ADDRESS));
+    ExpectWire(Bytes({0x68, 0x04, 0x02, 0x07, 0x0D}));
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_CUR_ADDRESS) == "7"; }));
+    // Nothing goes out with the values read before, and the boxes keep what
+    // the operator typed.
+    for (const int id : {IDC_READ_CARD, IDC_WRITE_ADDRESS, IDC_SET_BAUD, IDC_WRITE_CARD,
+                         IDC_OUT_CONTENT_OK, IDC_OUT_MODE_OK}) {
+        SCOPED_TRACE(id);
+        Click(IDC_CLEAR_RECEIVE);
+        Type(IDC_NEW_ADDRESS, "12a");
+        Type(IDC_CARD1, "5");
+        Click(id);
+        ExpectBox("请键入一个整数。");
+        EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_NEW_ADDRESS));
+        EXPECT_EQ(Text(IDC_NEW_ADDRESS), "12a");
+        EXPECT_EQ(Text(IDC_CARD1), "5");
+        // The reply to the proof request is read with a valid box.
+        Type(IDC_NEW_ADDRESS, "7");
+        ExpectNothingSent();
+        WaitReceive("68 04 07 07 12 ");
+        ExpectNoBox();
+    }
 }
 
 TEST_F(SetupWindow, BaudRequestsFollowTheSensorBaudList) {
