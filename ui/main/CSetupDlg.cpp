@@ -1,6 +1,7 @@
 #include "ui/main/CSetupDlg.h"
 
 #include "platform/res/ResourceModule.h"
+#include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
@@ -376,8 +377,11 @@ void CSetupDlg::OnWriteCard() {
         return;
     }
     QString* cards[] = {&m_strCard1, &m_strCard2, &m_strCard3, &m_strCard4};
+    // The length rule counts the box's text as the GBK bytes it stands for:
+    // "中1" is three characters there.
+    CGbkCodec gbk;
     for (const QString* card : cards) {
-        if (card->size() > 2) {
+        if (gbk.Encode(*card).size() > 2) {
             Message("写入错误！");
             for (QString* each : cards)
                 *each = QStringLiteral("00");

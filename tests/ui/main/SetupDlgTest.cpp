@@ -313,12 +313,31 @@ TEST_F(SetupWindow, WriteCardChecksTheBoxes) {
     EXPECT_EQ(Text(IDC_CARD1), "1");
     ExpectNothingSent();
 
-    Type(IDC_CARD2, "123");
-    Click(IDC_WRITE_CARD);
-    ExpectBox("写入错误！");
-    for (const int id : boxes)
-        EXPECT_EQ(Text(id), "00") << id;
-    ExpectNothingSent();
+    // Too long counts GBK bytes: a Chinese character is two, one that GBK
+    // lacks is one, as the "?" it becomes.
+    struct LengthCase {
+        const char* typed;
+        const char* box;
+    };
+    const LengthCase lengths[] = {
+        {"中", "写入错误00-FF！"},
+        {"\u01751", "写入错误00-FF！"},
+        {"\U0001F600a", "写入错误00-FF！"},
+        {"中1", "写入错误！"},
+        {"123", "写入错误！"},
+    };
+    for (const LengthCase& c : lengths) {
+        SCOPED_TRACE(c.typed);
+        Type(IDC_CARD2, S(c.typed));
+        Click(IDC_WRITE_CARD);
+        ExpectBox(c.box);
+        if (std::string_view(c.box) == "写入错误！")
+            for (const int id : boxes)
+                EXPECT_EQ(Text(id), "00") << id;
+        else
+            EXPECT_EQ(Text(IDC_CARD2), S(c.typed));
+        ExpectNothingSent();
+    }
 
     Click(IDC_WRITE_CARD);
     ExpectWire(Bytes({0x68, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x0D}));
