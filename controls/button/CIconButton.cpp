@@ -341,6 +341,7 @@ void CIconButton::DrawItem(CDrawItemRequest& request) {
     m_bDisabled = (request.itemState & ODS_DISABLED) != 0;
 
     Surface dc(request.image);
+    dc.SelectObject(request.font);
     const RECT item = ToRect(request.rcItem);
     RECT work = item;
     dc.SetBkMode(TRANSPARENT);

@@ -2,12 +2,14 @@
 
 #include "controls/button/CIconButton.h"
 #include "platform/draw/Color.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/window/ControlProperties.h"
 #include "res/ProgramResources.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -90,6 +92,43 @@ TEST_F(PersonnelTest, EveryButtonBecomesAnIconButtonWithItsIconAndGreyBackground
         DestroyIcon(resource);
         EXPECT_EQ(button->GetIconEntry(1).hIcon, nullptr);
     }
+}
+
+namespace {
+// The ink box of the dark pixels of an image from column left on, as a size.
+QSize InkSize(const QImage& image, int left) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                ink |= QRect(x, y, 1, 1);
+    return ink.size();
+}
+
+QSize TextInkSize(const QString& text, const QFont& font) {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return InkSize(image, 0);
+}
+} // namespace
+
+// The captions are drawn in the window's own font ("System" 10), not in the
+// main window's 宋体 9.
+TEST_F(PersonnelTest, CaptionsAreDrawnInTheWindowsFont) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    const QFont font = m_dlg.GetWindow()->font();
+    const QSize expected = TextInkSize(QStringLiteral("删除"), font);
+    ASSERT_NE(expected,
+              TextInkSize(QStringLiteral("删除"), TemplateFont(QStringLiteral("宋体"), 9)));
+    QWidget* button = m_dlg.GetDlgItem(IDC_PERSONNEL_DELETE);
+    // Right of the 32-pixel icon and its margin of 3.
+    const QSize drawn = InkSize(button->grab().toImage(), 3 + 32);
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(PersonnelTest, FocusStartsOnTheList) {
