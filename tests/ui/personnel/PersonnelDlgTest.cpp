@@ -138,6 +138,27 @@ TEST_F(PersonnelTest, FocusStartsOnTheList) {
     EXPECT_EQ(m_dlg.GetDefaultButton(), nullptr);
 }
 
+// On opening the list has the focus and its first row the focus mark: with
+// full-row selection the mark spans the row, so every cell of the first row
+// looks different from the same cell of an unmarked row.
+TEST_F(PersonnelTest, FocusMarkOnOpeningSpansTheWholeFirstRow) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QTableWidget* table = m_list.GetWidget();
+    ASSERT_EQ(m_list.GetNextItem(-1, LVNI_FOCUSED), 0);
+    const QImage image = table->viewport()->grab().toImage();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const QRect marked =
+            table->visualRect(table->model()->index(0, column)).intersected(image.rect());
+        const QRect plain = table->visualRect(table->model()->index(2, column));
+        // Along the top of the cell, clear of the text.
+        int differing = 0;
+        for (int x = marked.left(); x <= marked.right(); ++x)
+            differing += image.pixel(x, marked.top() + 1) != image.pixel(x, plain.top() + 1);
+        EXPECT_GT(differing, marked.width() / 2);
+    }
+}
+
 TEST_F(PersonnelTest, DeletingTheSecondRowSelectsTheFirstWithTheFocusMark) {
     Select(1);
     Click(IDC_PERSONNEL_DELETE);
