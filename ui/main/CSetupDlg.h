@@ -12,6 +12,7 @@
 #include "ui/main/CPortListCombo.h"
 
 #include <QString>
+#include <array>
 #include <deque>
 #include <functional>
 #include <span>
@@ -109,6 +110,7 @@ public:
     const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
+    const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
 
 protected:
     bool OnInitDialog() override;
@@ -166,6 +168,9 @@ private:
     CMSComm m_comm;
     CPortListCombo m_portList;
     CIconButton m_btnOpen;
+    // Buttons of the window class that no control of this template takes:
+    // built and destroyed with the window, never attached.
+    std::array<CIconButton, 6> m_btnUnattached;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
     HICON m_hIcon = nullptr;

@@ -415,6 +415,15 @@ TEST_F(SetupWindow, OpenButtonIsTheIconButtonAndTheClockIsFed) {
     EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackFocus), RGB(208, 208, 208));
     auto* clock = dynamic_cast<CSegmentDisplay*>(AttachedController(m_dlg->GetDlgItem(IDC_CLOCK)));
     ASSERT_NE(clock, nullptr);
+    // Six more buttons live with the window and take no control.
+    CIconButton reference;
+    for (const CIconButton& unattached : m_dlg->UnattachedButtons()) {
+        EXPECT_EQ(unattached.GetWidget(), nullptr);
+        EXPECT_EQ(unattached.GetIconEntry(0).hIcon, nullptr);
+        EXPECT_EQ(unattached.GetColor(CIconButton::ColorBackOut),
+                  reference.GetColor(CIconButton::ColorBackOut));
+    }
+    EXPECT_EQ(m_dlg->UnattachedButtons().size(), 6u);
 }
 
 // ---- receiving ----------------------------------------------------------------
