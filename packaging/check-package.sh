@@ -8,7 +8,7 @@
 #   - the package holds exactly the files that `cmake --install` puts down;
 #   - its dependencies come from the libraries the programs link;
 #   - it installs into an empty scratch root (dpkg --root), where the
-#     installed qln72t-setup --version runs.
+#     installed qln72t-setup --version (and qln72t-sim's) runs.
 #
 #   packaging/check-package.sh [build-folder]     (default: build)
 set -euo pipefail
@@ -108,13 +108,12 @@ as_root=()
     cat "$work/dpkg.log" >&2
     fail "dpkg --root could not install the package"
 }
-# The simulator's usage text ends it with status 2.
-usage=$(timeout 20 "$root/usr/bin/qln72t-sim" --help 2>&1) && fail "qln72t-sim --help ended with status 0"
-[[ "$usage" == *"usage: qln72t-sim"* ]] || fail "the installed qln72t-sim --help did not run: $usage"
 upstream=$(field Version)
 upstream=${upstream%-*}
-version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/qln72t-setup" --version) ||
-    fail "the installed qln72t-setup --version failed or did not end"
-[[ "$version" == *"$upstream"* ]] || fail "qln72t-setup --version says '$version', the package is $upstream"
-echo "check-package: installed in a scratch root; qln72t-setup --version: $version"
+for program in qln72t-setup qln72t-sim; do
+    version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/$program" --version) ||
+        fail "the installed $program --version failed or did not end"
+    [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"
+    echo "check-package: installed in a scratch root, $program --version: $version"
+done
 echo "check-package: the package is sound"
