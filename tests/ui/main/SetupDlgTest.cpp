@@ -536,6 +536,18 @@ TEST_F(SetupWindow, EnterClosesOnlyWithAnIntegerAndEscapeCloses) {
     EXPECT_TRUE(m_dlg->IsEnded());
     EXPECT_EQ(m_dlg->GetResult(), IDOK);
 
+    // The receive box takes no return key: Enter there is the OK too.
+    m_dlg.reset();
+    Start();
+    QWidget* receive = m_dlg->GetDlgItem(IDC_RECEIVE);
+    receive->setFocus();
+    Type(IDC_RECEIVE, "note");
+    QTest::keyClick(receive, Qt::Key_Return);
+    ExpectNoBox();
+    EXPECT_EQ(Text(IDC_RECEIVE), "note");
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_dlg->GetResult(), IDOK);
+
     m_dlg.reset();
     Start();
     QTest::keyClick(m_dlg->GetDlgItem(IDC_PORT_LIST), Qt::Key_Escape);
