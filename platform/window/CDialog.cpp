@@ -220,15 +220,7 @@ void CDialog::ShowDlgItem(int id, bool show) {
 }
 
 void CDialog::SetDlgItemIcon(int id, const QIcon& icon) {
-    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
-    if (!label)
-        return;
-    // An icon static takes the size of the icon, at its top-left corner.
-    const QSize size =
-        icon.availableSizes().isEmpty() ? QSize(32, 32) : icon.availableSizes().first();
-    const QSize shown = size.width() >= 32 ? QSize(32, 32) : size;
-    label->setPixmap(icon.pixmap(shown));
-    label->resize(shown);
+    ShowStaticIcon(GetDlgItem(id), icon);
 }
 
 QWidget* CDialog::GetNextDlgTabItem(QWidget* control, bool previous) const {
