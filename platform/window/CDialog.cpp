@@ -88,7 +88,7 @@ void CDialog::BuildWindow() {
     m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
     const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
     m_pWindow->setFont(font);
-    m_baseUnits = DialogBaseUnits(font);
+    m_baseUnits = TemplateBaseUnits(m_template.fontName, font);
     m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
     m_pWindow->setSizeGripEnabled(false);
     m_pWindow->setWindowTitle(m_template.caption);
