@@ -1,7 +1,7 @@
 #include "serial/CMSComm.h"
-#include "PtySensor.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "tests/support/PtySensor.h"
 
 #include "serial/CustomSpeed.h"
 #include "serial/LineSettings.h"
