@@ -43,9 +43,10 @@ struct LineStats {
     int replugs = 0;
 };
 
-void PrintStats(const LineStats& stats) {
-    std::printf("stats sent=%llu dropped=%llu unread-at-pull=%llu replugs=%d\n", stats.sent,
-                stats.dropped, stats.unreadAtPull, stats.replugs);
+// waiting: what the program has not read yet of the device plugged in now.
+void PrintStats(const LineStats& stats, const CPseudoTerminal& pty) {
+    std::printf("stats sent=%llu dropped=%llu unread-at-pull=%llu waiting=%zu replugs=%d\n",
+                stats.sent, stats.dropped, stats.unreadAtPull, pty.SlaveUnread(), stats.replugs);
     std::fflush(stdout);
 }
 
@@ -88,7 +89,7 @@ struct SimOptions {
                  "                  (status 1 when there is none)\n"
                  "SIGUSR1 pulls the device and plugs a new one in under the same COM name;\n"
                  "SIGUSR2 prints a stats line (bytes sent, dropped by a full line, unread\n"
-                 "in a pulled device).\n");
+                 "in a pulled device, waiting unread now).\n");
     std::exit(2);
 }
 
@@ -190,7 +191,7 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
         }
         if (g_statsAsked != 0) {
             g_statsAsked = 0;
-            PrintStats(stats);
+            PrintStats(stats, *device);
         }
         CPseudoTerminal& pty = *device;
         pollfd fd{pty.MasterFd(), POLLIN, 0};
@@ -211,7 +212,7 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
         }
         Send(pty, sensor.Poll(CSensorModel::Clock::now()), stats);
     }
-    PrintStats(stats);
+    PrintStats(stats, *device);
 }
 } // namespace
 

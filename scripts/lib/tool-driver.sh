@@ -16,6 +16,7 @@ DRIVE_COM=3
 
 drive_fail() {
     echo "drive: $*" >&2
+    DRIVE_KEEP=1
     if [ -n "$DRIVE_DIR" ] && [ -n "${DISPLAY:-}" ] && command -v xwd >/dev/null; then
         xwd -root -silent >"$DRIVE_DIR/screen.xwd" 2>/dev/null &&
             echo "drive: the screen at that moment is in $DRIVE_DIR/screen.xwd" >&2
@@ -81,8 +82,16 @@ drive_main_window() {
 }
 
 # A message box of the main window: its caption is the program's name.
+drive_box() {
+    xdotool search --onlyvisible --name "^$(basename "$DRIVE_TOOL")\$" 2>/dev/null | head -n 1
+}
 drive_box_shown() {
-    xdotool search --onlyvisible --name "^$(basename "$DRIVE_TOOL")\$" >/dev/null 2>&1
+    [ -n "$(drive_box)" ]
+}
+drive_box_focused() {
+    local box
+    box=$(drive_box)
+    [ -n "$box" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]
 }
 
 # Starts the tool and puts the keyboard focus on "打开串口": the port list
@@ -114,8 +123,10 @@ drive_open_port() {
     drive_wait 10 drive_tool_has "$device" || drive_fail "the tool did not open $device" || return 1
 }
 
+# Answers the box with Enter once it has the keyboard focus, so that the key
+# cannot reach the main window instead.
 drive_dismiss_box() {
-    drive_wait 10 drive_box_shown || drive_fail "no message box came" || return 1
+    drive_wait 10 drive_box_focused || drive_fail "no message box came" || return 1
     xdotool key Return
     drive_wait 10 eval '! drive_box_shown' || drive_fail "the message box stayed" || return 1
 }
