@@ -1,5 +1,6 @@
 #include "controls/menu/MenuDrawing.h"
 
+#include "controls/menu/COwnerDrawMenu.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
 
@@ -28,6 +29,20 @@ void DrawRadioDot(Surface* surface, int x, int y, COLORREF color) {
     surface->Ellipse({x, y, x + 6, y + 6});
     surface->SelectObject(previousBrush);
     surface->SelectObject(previousPen);
+}
+
+bool DrawClassicCheckBox(Surface* surface, const RECT& box, bool selected, bool radio) {
+    const bool newShell = IsNewShell();
+    surface->FillSolidRect(box, GetSysColor(selected || !newShell ? COLOR_MENU : COLOR_3DLIGHT));
+    if (newShell) {
+        RECT edge = box;
+        surface->DrawEdge(edge, BDR_SUNKENOUTER, BF_RECT);
+    }
+    if (radio)
+        DrawRadioDot(surface, box.left + 5, box.top + 4, GetSysColor(COLOR_MENUTEXT));
+    else
+        DrawCheckTick(surface, box.left + 4, box.top + 4, GetSysColor(COLOR_MENUTEXT));
+    return true;
 }
 
 bool DrawXPCheckBox(Surface* surface, const RECT& box, bool radio, COLORREF frame) {

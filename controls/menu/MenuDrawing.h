@@ -18,6 +18,11 @@ void DrawCheckTick(Surface* surface, int x, int y, COLORREF color);
 // A filled dot in the box (x, y, x + 6, y + 6).
 void DrawRadioDot(Surface* surface, int x, int y, COLORREF color);
 
+// The classic look's check box: a sunken box (on a new-shell platform) in the
+// menu colour when the item is selected, else in the 3-D light colour, holding
+// the dot of a radio item or the tick of another one. Always true.
+bool DrawClassicCheckBox(Surface* surface, const RECT& box, bool selected, bool radio);
+
 // The XP look's check box: tinted with the frame colour, framed in it, holding
 // the dot of a radio item or the tick of another one. Always true.
 bool DrawXPCheckBox(Surface* surface, const RECT& box, bool radio, COLORREF frame);

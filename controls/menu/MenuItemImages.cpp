@@ -53,7 +53,10 @@ bool GetBitmapFromImageList(Surface* surface, const ImageList& imageList, int im
     memory.CreateCompatibleDC(surface);
     bitmap = CreateCompatibleBitmap(surface, cx, cy);
     HBITMAP previous = memory.SelectObject(bitmap);
-    const Brush background = Brush::Solid(GetSysColor(COLOR_MENU));
+    // The transparent parts take the face colour, which DrawDisabledImage counts
+    // as light: the menu colour would count as dark whenever it is neither the
+    // face nor the highlight colour, and emboss the whole image square.
+    const Brush background = Brush::Solid(GetSysColor(COLOR_BTNFACE));
     if (icon != nullptr)
         memory.DrawIconEx(0, 0, icon, cx, cy, 0, &background, DI_NORMAL);
     else

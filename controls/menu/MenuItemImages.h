@@ -26,7 +26,7 @@ bool AddBitmapToImageList(ImageList& imageList, int bitmapId);
 HBITMAP LoadSysColorBitmap16(int bitmapId);
 
 // A new bitmap compatible with the surface, cx x cy, holding the image on the
-// menu colour (blank when the list has no such image). Always true; the caller
+// button face colour (blank when the list has no such image). Always true; the caller
 // deletes the bitmap.
 bool GetBitmapFromImageList(Surface* surface, const ImageList& imageList, int imageIndex,
                             HBITMAP& bitmap, int cx, int cy);

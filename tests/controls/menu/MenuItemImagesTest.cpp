@@ -130,8 +130,9 @@ TEST_F(MenuImages, BitmapsThatCannotBeAddedLeaveTheListEmpty) {
     EXPECT_FALSE(AddBitmapToImageList(list, kToolbar));
 }
 
-TEST_F(MenuImages, AnImageTakenOutOfTheListLiesOnTheMenuColour) {
-    SetColor(COLOR_MENU, kGreen);
+TEST_F(MenuImages, AnImageTakenOutOfTheListLiesOnTheFaceColour) {
+    SetColor(COLOR_MENU, kRed);
+    SetColor(COLOR_BTNFACE, kGreen);
     ImageList list;
     list.Create(16, 15, ILC_COLORDDB | ILC_MASK, 1, 1);
     ASSERT_TRUE(AddBitmapToImageList(list, kToolbar));
