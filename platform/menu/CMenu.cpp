@@ -1,6 +1,7 @@
 #include "platform/menu/CMenu.h"
 
 #include "platform/menu/NativeMenu.h"
+#include "platform/menu/NativeMenuTable.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -68,15 +69,15 @@ public:
         }
     }
 
-    // Asks the event loop for a release once it next runs; a loop that goes
-    // idle asks again, so wrappers kept through a nested loop go when their
-    // own loop is back.
+    // Asks the event loop for a release once it next runs; every later pass
+    // of a loop asks again, so wrappers kept through a nested loop go as soon
+    // as their own loop runs again.
     void ScheduleRelease() {
         if (QCoreApplication::instance() == nullptr)
             return;
         if (!m_bConnected) {
             if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-                QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
                     if (!m_entries.empty())
                         Release();
                 });
@@ -108,6 +109,11 @@ TemporaryMap& Temporaries() {
 }
 
 } // namespace
+
+void ScheduleTemporaryRelease() {
+    if (CMenu::TemporaryCount() > 0)
+        Temporaries().ScheduleRelease();
+}
 
 CMenu::CMenu() = default;
 

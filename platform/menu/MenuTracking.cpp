@@ -52,9 +52,15 @@ public:
     // The item under a point in this window's coordinates, or -1.
     int ItemAt(const QPoint& point) const;
     QRect ItemScreenRect(int index) const;
+    // Hides the window as the tracking closes this level.
+    void Close() {
+        m_bClosing = true;
+        hide();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Measure();
@@ -67,6 +73,7 @@ private:
     int m_selected = -1;
     QImage m_backBuffer;
     std::vector<bool> m_stateChanged;
+    bool m_bClosing = false;
 };
 
 // A running TrackPopupMenu: its levels, its nested event loop, and the input
@@ -84,11 +91,14 @@ public:
     UINT Run(int x, int y) {
         if (!OpenLevel(m_root, QPoint(x, y), true))
             return 0;
+        if (m_owner)
+            QObject::connect(m_owner, &QObject::destroyed, this, [this] { End(0); });
         qApp->installEventFilter(this);
         if (!m_bDone)
             m_loop.exec();
         qApp->removeEventFilter(this);
         CloseLevelsFrom(0);
+        ScheduleTemporaryRelease();
         return m_chosen;
     }
 
@@ -308,6 +318,15 @@ void PopupLevel::paintEvent(QPaintEvent* event) {
     painter.drawImage(0, 0, m_backBuffer);
 }
 
+void PopupLevel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden by the window system (another application became active, the
+    // screen went away): the menu closes without a choice rather than leave
+    // an invisible menu holding the keyboard and the pointer.
+    if (!m_bClosing)
+        m_tracker->End(0);
+}
+
 void PopupLevel::DrawPlainItem(Surface& dc, const Item& item, bool selected) {
     const RECT& r = item.rect;
     const UINT flags = item.native.flags;
@@ -388,7 +407,7 @@ bool Tracker::OpenLevel(HMENU menu, QPoint at, bool first) {
 
 void Tracker::CloseLevelsFrom(std::size_t index) {
     while (m_levels.size() > index) {
-        m_levels.back()->hide();
+        m_levels.back()->Close();
         m_levels.pop_back();
     }
 }

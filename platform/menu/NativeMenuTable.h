@@ -30,3 +30,7 @@ int NativeMenuCount();
 // The menu, `root` or one below it, that holds an owner-drawn item with this
 // id (command id or sub-menu handle) and item data; searched depth first.
 HMENU FindMenuHoldingItem(HMENU root, UINT id, ULONG_PTR data);
+
+// Asks the event loop to release the temporary menu wrappers that are due,
+// after a nested loop of this layer has ended.
+void ScheduleTemporaryRelease();
