@@ -350,6 +350,17 @@ TEST_F(MenuLooks, AnItemWhoseImageCouldNotBeAddedIsDrawnWithoutAnImageColumn) {
         EXPECT_EQ(Draw(broken, state), Draw(none, state)) << state;
 }
 
+TEST_F(MenuLooks, AToolbarWithMoreButtonsThanItsBitmapHasImagesShowsAnEmptyColumn) {
+    RegisterResource(RT_TOOLBAR, kToolbar, EncodeToolBarResource({1, 16, 15, {kOpen, kSave, 102}}));
+    const COwnerDrawMenuItem* item = Add(u"&Print", 102, kToolbar);
+    ASSERT_EQ(item->m_imageIndex, 2); // the bitmap holds images 0 and 1 only
+    for (UINT state : {0u, UINT{ODS_GRAYED}, UINT{ODS_SELECTED}}) {
+        const QImage image = Draw(item, state);
+        EXPECT_EQ(CountColour(image, {L, T, L + 21, T + 19}, kImageInk), 0) << state;
+        EXPECT_EQ(CountColour(image, {L + 2, T + 2, L + 18, T + 17}, kShadow), 0) << state;
+    }
+}
+
 TEST_F(MenuLooks, AtTheMinimumHeightTheImageFrameSpansTheItem) {
     const COwnerDrawMenuItem* item = Add(u"&Save", kSave, kToolbar);
     const QImage low = Draw(item, ODS_SELECTED, 19); // dy = 0

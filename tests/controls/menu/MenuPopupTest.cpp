@@ -306,3 +306,21 @@ TEST_F(MenuPopup, ThePointerSelectsTheItemItIsOver) {
         EXPECT_EQ(Pixel(shown, 30, rows[0].top + 1), GetSysColor(COLOR_BTNFACE));
     });
 }
+
+TEST_F(MenuPopup, DroppingTheMenuDownAgainAndAgainKeepsNothingBehind) {
+    Build();
+    auto counts = [] {
+        return std::tuple(LiveDrawObjects(), LiveMenuCount(), COwnerDrawMenu::LiveCount(),
+                          COwnerDrawMenuItem::LiveCount(), CMenu::TemporaryCount());
+    };
+    WhileDroppedDown([](QWidget*) {});
+    QApplication::processEvents();
+    const auto before = counts();
+    for (int round = 0; round < 100; ++round)
+        WhileDroppedDown([round](QWidget* popup) {
+            for (int step = 0; step <= round % 9; ++step)
+                QTest::keyClick(popup, Qt::Key_Down);
+        });
+    QApplication::processEvents();
+    EXPECT_TRUE(counts() == before);
+}
