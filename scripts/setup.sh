@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
-    xvfb xauth x11-apps
+    xvfb xauth x11-apps xdotool
     valgrind
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
