@@ -25,14 +25,23 @@ CMSComm::~CMSComm() {
 }
 
 QString CMSComm::PortLabel() const {
-    return ComPortName(m_nCommPort);
+    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
 }
 
-void CMSComm::SetCommPort(short port) {
+void CMSComm::ThrowIfOpenForMove() const {
     if (m_bPortOpen)
         throw CCommError(
             QStringLiteral("串口 %1 已经打开，不能更换端口号：请先关闭串口。").arg(PortLabel()));
+}
+
+void CMSComm::SetCommPort(short port) {
+    ThrowIfOpenForMove();
     m_nCommPort = port;
+}
+
+void CMSComm::SetDevice(const QString& path) {
+    ThrowIfOpenForMove();
+    m_strGivenDevice = path;
 }
 
 void CMSComm::SetInBufferSize(short size) {
@@ -95,16 +104,19 @@ void CMSComm::SetPortOpen(bool open) {
 }
 
 void CMSComm::OpenPort() {
-    if (m_nCommPort <= 0)
+    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
         throw CCommError(
             QStringLiteral("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                            "再打开串口。")
                 .arg(m_nCommPort));
-    const QString device = ComDevicePath(m_nCommPort);
+    const QString device =
+        m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
     const QString noDevice =
         QStringLiteral("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
                        "然后在端口列表中重新选择端口。")
-            .arg(PortLabel(), device.isEmpty() ? QString() : QStringLiteral("（%1）").arg(device));
+            .arg(PortLabel(), device.isEmpty() || device == PortLabel()
+                                  ? QString()
+                                  : QStringLiteral("（%1）").arg(device));
     if (device.isEmpty() || !QFileInfo::exists(device))
         throw CCommError(noDevice);
     const QByteArray native = QFile::encodeName(device);

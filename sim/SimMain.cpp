@@ -1,6 +1,7 @@
 // qln72t-sim: a simulated QLN-72T sensor on a new pseudo-terminal, linked as
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
+#include "sim/LineSpeed.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
@@ -31,6 +32,7 @@ struct SimOptions {
     std::array<Byte, 4> cardData{};
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
+    int lineRate = 0; // 0: answer at any line speed
 };
 
 [[noreturn]] void Usage(const char* message) {
@@ -38,14 +40,16 @@ struct SimOptions {
         std::fprintf(stderr, "qln72t-sim: %s\n", message);
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
-                 "                  [--card-number N] [--interval MS]\n"
+                 "                  [--card-number N] [--interval MS] [--line RATE]\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
                  "  --address A     sensor address 0..255 (default 1)\n"
                  "  --card HEX      put a card with these four data bytes in front, e.g. 12345678\n"
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
-                 "  --interval MS   period of continuous output (default 200)\n");
+                 "  --interval MS   period of continuous output (default 200)\n"
+                 "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
+                 "                  like a sensor on a real line (default: at any speed)\n");
     std::exit(2);
 }
 
@@ -65,6 +69,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card", required_argument, nullptr, 'k'},
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
+                                         {"line", required_argument, nullptr, 'l'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
@@ -95,6 +100,9 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'i':
             opts.intervalMs = static_cast<int>(ParseNumber(optarg, 1, 3600000, "bad --interval"));
             break;
+        case 'l':
+            opts.lineRate = static_cast<int>(ParseNumber(optarg, 1, 0x7FFFFFFF, "bad --line"));
+            break;
         case 'h':
             Usage(nullptr);
         default:
@@ -114,7 +122,14 @@ int MillisecondsUntil(CSensorModel::Clock::time_point when) {
     return left.count() < 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 3600000));
 }
 
-void Serve(CPseudoTerminal& pty, CSensorModel& sensor, const sigset_t& waitMask) {
+// A pseudo-terminal carries bytes at any speed; a real line does not. With a
+// line rate the sensor hears nothing and says nothing while the program on the
+// port has set another speed.
+bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
+    return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
+}
+
+void Serve(CPseudoTerminal& pty, CSensorModel& sensor, int lineRate, const sigset_t& waitMask) {
     std::array<Byte, 256> buffer{};
     while (g_stopSignal == 0) {
         pollfd fd{pty.MasterFd(), POLLIN, 0};
@@ -127,14 +142,15 @@ void Serve(CPseudoTerminal& pty, CSensorModel& sensor, const sigset_t& waitMask)
             return;
         if (ready > 0 && (fd.revents & POLLIN) != 0) {
             const ssize_t n = read(pty.MasterFd(), buffer.data(), buffer.size());
-            if (n > 0) {
+            if (n > 0 && OnTheLine(pty, lineRate)) {
                 const ByteVector reply =
                     sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n)));
                 pty.WriteMaster(reply.data(), reply.size());
             }
         }
         const ByteVector output = sensor.Poll(CSensorModel::Clock::now());
-        pty.WriteMaster(output.data(), output.size());
+        if (OnTheLine(pty, lineRate))
+            pty.WriteMaster(output.data(), output.size());
     }
 }
 } // namespace
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "qln72t-sim: COM%d -> %s (link %s), address %d\n", link.ComNumber(),
                      pty.SlavePath().c_str(), link.Path().c_str(), sensor.Address());
-        Serve(pty, sensor, waitMask);
+        Serve(pty, sensor, opts.lineRate, waitMask);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qln72t-sim: %s\n", e.what());
         return 1;
