@@ -2,6 +2,7 @@
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
 #include "sim/LineSpeed.h"
+#include "serial/com/ComTable.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
@@ -25,7 +26,7 @@ void OnStopSignal(int signal) {
 }
 
 struct SimOptions {
-    std::string portDir = CPortLink::DefaultDirectory();
+    std::string portDir = DefaultComPortDirectory();
     int com = 0;
     int address = CSensorModel::DEFAULT_ADDRESS;
     bool card = false;
@@ -33,6 +34,7 @@ struct SimOptions {
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
     int lineRate = 0; // 0: answer at any line speed
+    bool freeCom = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
@@ -41,6 +43,7 @@ struct SimOptions {
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
+                 "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
@@ -49,7 +52,10 @@ struct SimOptions {
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
                  "  --interval MS   period of continuous output (default 200)\n"
                  "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
-                 "                  like a sensor on a real line (default: at any speed)\n");
+                 "                  like a sensor on a real line (default: at any speed)\n"
+                 "  --free-com      print a COM number whose own device does not exist and\n"
+                 "                  which is not linked in the port directory, and exit\n"
+                 "                  (status 1 when there is none)\n");
     std::exit(2);
 }
 
@@ -70,6 +76,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
                                          {"line", required_argument, nullptr, 'l'},
+                                         {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
@@ -80,7 +87,7 @@ SimOptions ParseOptions(int argc, char** argv) {
             opts.portDir = optarg;
             break;
         case 'c':
-            opts.com = static_cast<int>(ParseNumber(optarg, 1, CPortLink::MAX_COM, "bad --com"));
+            opts.com = static_cast<int>(ParseNumber(optarg, 1, COM_PORT_LAST, "bad --com"));
             break;
         case 'a':
             opts.address = static_cast<int>(ParseNumber(optarg, 0, 255, "bad --address"));
@@ -102,6 +109,9 @@ SimOptions ParseOptions(int argc, char** argv) {
             break;
         case 'l':
             opts.lineRate = static_cast<int>(ParseNumber(optarg, 1, 0x7FFFFFFF, "bad --line"));
+            break;
+        case 'f':
+            opts.freeCom = true;
             break;
         case 'h':
             Usage(nullptr);
@@ -157,6 +167,15 @@ void Serve(CPseudoTerminal& pty, CSensorModel& sensor, int lineRate, const sigse
 
 int main(int argc, char** argv) {
     const SimOptions opts = ParseOptions(argc, argv);
+    if (opts.freeCom) {
+        const int com = FreeComNumber(opts.portDir);
+        if (com == 0) {
+            std::fprintf(stderr, "qln72t-sim: every COM name has a device or a link\n");
+            return 1;
+        }
+        std::printf("%d\n", com);
+        return 0;
+    }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

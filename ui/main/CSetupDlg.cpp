@@ -5,7 +5,7 @@
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
-#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 #include "serial/ComNames.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
@@ -172,15 +172,15 @@ bool CSetupDlg::OnInitDialog() {
     SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
 
     m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
-    m_btnOpen.SetIcon(129, 0);
+    m_btnOpen.SetIcon(IDI_OPEN_PORT, 0);
     m_btnOpen.SetColor(CIconButton::ColorBackOut, RGB(208, 100, 208), true);
     m_btnOpen.SetColor(CIconButton::ColorBackFocus, RGB(208, 208, 208), true);
     m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
-        m_hIconPortOpen = LoadIconResource(131);
+        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN);
     if (!m_hIconPortClosed)
-        m_hIconPortClosed = LoadIconResource(132);
+        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED);
     ShowLamp(m_hIconPortClosed);
 
     RefreshPortList(m_portList);

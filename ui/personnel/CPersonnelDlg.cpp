@@ -5,7 +5,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
-#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 
 #include <QFile>
 #include <array>
@@ -18,16 +18,6 @@
 namespace {
 constexpr COLORREF kListBack = RGB(247, 247, 255);
 constexpr COLORREF kListText = RGB(0, 0, 255);
-// Icon resources of the six buttons.
-enum PersonnelIcon {
-    IDI_PERSONNEL_CLOSE = 135,
-    IDI_PERSONNEL_FIND = 136,
-    IDI_PERSONNEL_ADD = 137,
-    IDI_PERSONNEL_SAVE = 139,
-    IDI_PERSONNEL_DELETE = 140,
-    IDI_PERSONNEL_MODIFY = 141,
-};
-
 constexpr COLORREF kButtonBack = RGB(208, 208, 208);
 constexpr std::int16_t kButtonHoverLighten = 30;
 
