@@ -11,10 +11,6 @@ ByteVector FromStored(const StoredFrame& frame) {
     return ByteVector(frame.begin(), frame.end());
 }
 
-QString Hex(std::span<const Byte> bytes) {
-    return QString::fromStdString(BytesToHexText(bytes));
-}
-
 int BaudCode(int rate) {
     const auto it = std::find(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end(), rate);
     return static_cast<int>(it - BAUD_CODE_RATES.begin()) + 1;
@@ -67,6 +63,10 @@ CExchange SettingExchange(const CCliOptions& opts) {
 }
 } // namespace
 
+QString HexText(std::span<const Byte> bytes) {
+    return QString::fromStdString(BytesToHexText(bytes));
+}
+
 bool Accepts(const CExchange& exchange, std::span<const Byte> frame) {
     const ReplyMeaning meaning = InterpretReply(frame);
     switch (exchange.awaited) {
@@ -95,7 +95,7 @@ QString DescribeReply(std::span<const Byte> frame, QJsonObject& values) {
         values[QStringLiteral("kind")] = QStringLiteral("address-written");
         return CCli::tr("地址已写入");
     case ReplyKind::CardData: {
-        const QString card = Hex(frame.subspan(3, 4));
+        const QString card = HexText(frame.subspan(3, 4));
         values[QStringLiteral("kind")] = QStringLiteral("card");
         values[QStringLiteral("address")] = meaning.address;
         values[QStringLiteral("card")] = card;
@@ -184,14 +184,14 @@ void CCommandJob::Describe(CPortResult& result) const {
         result.powerCycle = true;
         break;
     case CliCommand::ReadCard: {
-        const QString card = Hex(std::span<const Byte>(m_lastReply).subspan(3, 4));
+        const QString card = HexText(std::span<const Byte>(m_lastReply).subspan(3, 4));
         values[QStringLiteral("address")] = m_nAddress;
         values[QStringLiteral("card")] = card;
         result.text = CCli::tr("地址 %1 的卡数据 %2").arg(m_nAddress).arg(card);
         break;
     }
     case CliCommand::WriteCard: {
-        const QString card = Hex(m_opts.card);
+        const QString card = HexText(m_opts.card);
         values[QStringLiteral("card")] = card;
         result.text = CCli::tr("卡数据 %1 已写入").arg(card);
         break;
@@ -205,8 +205,7 @@ void CCommandJob::Describe(CPortResult& result) const {
     case CliCommand::OutputMode: {
         const QString name = SettingName(m_opts.command, m_opts.settingCode);
         values[m_opts.command == CliCommand::OutputContent ? QStringLiteral("output_content")
-                                                            : QStringLiteral("output_mode")] =
-            name;
+                                                           : QStringLiteral("output_mode")] = name;
         result.text = m_opts.command == CliCommand::OutputContent
                           ? CCli::tr("输出内容设为 %1").arg(name)
                           : CCli::tr("输出方式设为 %1").arg(name);
@@ -225,7 +224,7 @@ void CCommandJob::Describe(CPortResult& result) const {
         break;
     }
     if (m_opts.noWait)
-        result.text = CCli::tr("已发送 %1（不等应答）").arg(Hex(result.request));
+        result.text = CCli::tr("已发送 %1（不等应答）").arg(HexText(result.request));
     if (result.powerCycle)
         values[QStringLiteral("warning")] = PowerCycleWarning();
 }

@@ -26,6 +26,9 @@ struct CExchange {
 
 bool Accepts(const CExchange& exchange, std::span<const Byte> frame);
 
+// Frame bytes as the request text: "68 03 07 0a".
+QString HexText(std::span<const Byte> bytes);
+
 // What a port's run of the command came to.
 struct CPortResult {
     int exitCode = EXIT_ALL_DONE;
@@ -33,8 +36,8 @@ struct CPortResult {
     QString error;     // for people
     ByteVector request;
     ByteVector reply;
-    QJsonObject values; // the decoded values
-    QString text;       // for people, on success
+    QJsonObject values;      // the decoded values
+    QString text;            // for people, on success
     bool powerCycle = false; // the sensor takes the change only after a power cycle
 };
 
@@ -66,8 +69,8 @@ public:
 private:
     const CCliOptions& m_opts;
     int m_nStep = 0;
-    int m_nAddress = -1;    // read from the sensor, or given
-    int m_nFoundBaud = 0;   // find
+    int m_nAddress = -1;  // read from the sensor, or given
+    int m_nFoundBaud = 0; // find
     bool m_bFindDone = false;
     ByteVector m_lastReply;
 };

@@ -55,8 +55,7 @@ int ParseNumber(const QString& text, int low, int high, const QString& what) {
 }
 
 bool IsSensorRate(int rate) {
-    return std::find(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end(), rate) !=
-           BAUD_CODE_RATES.end();
+    return std::find(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end(), rate) != BAUD_CODE_RATES.end();
 }
 
 QString SensorRates() {
@@ -155,7 +154,8 @@ void ParseCommandArguments(CCliOptions& opts, const QStringList& args) {
             return s.command == opts.command && args[0] == QLatin1String(s.name);
         });
         if (it == std::end(SETTINGS))
-            Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(opts.commandName, args[0], choices));
+            Refuse(
+                CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(opts.commandName, args[0], choices));
         opts.settingCode = it->code;
         break;
     }
@@ -276,7 +276,8 @@ CCliOptions ParseCommandLine(const QStringList& args) {
             Refuse(CCli::tr("选项 %1 不能用于 %2。").arg(option, opts.commandName));
     }
     if (opts.noWait && !TakesNoWait(opts.command))
-        Refuse(CCli::tr("--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。"));
+        Refuse(
+            CCli::tr("--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。"));
     if (opts.command == CliCommand::Ports && !opts.ports.isEmpty())
         Refuse(CCli::tr("ports 列出本机所有现有的串口，不用 --port。"));
     if (opts.ports.isEmpty() && opts.command != CliCommand::Ports &&
@@ -325,23 +326,22 @@ QString HelpText() {
                     "                              传感器应答、在哪个波特率和地址；默认同时\n"
                     "                              探测所有串口，--sequential 逐个探测\n") +
            u'\n' +
-           CCli::tr(
-               "选项:\n"
-               "  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看\n"
-               "                              串口目录中的链接，再用默认表）、设备路径，或\n"
-               "                              all（所有现有串口）；可给多次，命令在所有串口\n"
-               "                              上同时执行，按给出的顺序每个串口报告一行。\n"
-               "                              ports 和 find 不给时用所有现有串口\n"
-               "  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认\n"
-               "                              9600,n,8,1（find 只用其中的校验位、数据位和\n"
-               "                              停止位）\n"
-               "  --timeout MS                每次等待应答的时间，默认 1000 毫秒\n"
-               "  --retries N                 超时后重发请求的次数，默认 0\n"
-               "  --no-wait                   set-baud、output-content、output-mode 和\n"
-               "                              write-card 只发送，不等应答\n"
-               "  --json                      每个结果输出一行 JSON\n"
-               "  -h, --help                  显示本帮助\n"
-               "  --version                   显示版本\n") +
+           CCli::tr("选项:\n"
+                    "  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看\n"
+                    "                              串口目录中的链接，再用默认表）、设备路径，或\n"
+                    "                              all（所有现有串口）；可给多次，命令在所有串口\n"
+                    "                              上同时执行，按给出的顺序每个串口报告一行。\n"
+                    "                              ports 和 find 不给时用所有现有串口\n"
+                    "  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认\n"
+                    "                              9600,n,8,1（find 只用其中的校验位、数据位和\n"
+                    "                              停止位）\n"
+                    "  --timeout MS                每次等待应答的时间，默认 1000 毫秒\n"
+                    "  --retries N                 超时后重发请求的次数，默认 0\n"
+                    "  --no-wait                   set-baud、output-content、output-mode 和\n"
+                    "                              write-card 只发送，不等应答\n"
+                    "  --json                      每个结果输出一行 JSON\n"
+                    "  -h, --help                  显示本帮助\n"
+                    "  --version                   显示版本\n") +
            u'\n' +
            CCli::tr("等待应答:\n"
                     "  read-address 等地址应答，write-address 等地址已写应答，read-card 等所给\n"

@@ -9,9 +9,6 @@
 #include <cstdio>
 
 namespace {
-QString Hex(std::span<const Byte> bytes) {
-    return QString::fromStdString(BytesToHexText(bytes));
-}
 
 CPortTarget TargetFor(const QString& given) {
     CPortTarget target;
@@ -43,16 +40,15 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
         const QString device = canonical.isEmpty() ? target.device : canonical;
         const int earlier = static_cast<int>(devices.indexOf(device));
         if (earlier >= 0)
-            throw CUsageError{CCli::tr("%1 和 %2 是同一个设备（%3）。")
-                                  .arg(ports[earlier], given, device)};
+            throw CUsageError{
+                CCli::tr("%1 和 %2 是同一个设备（%3）。").arg(ports[earlier], given, device)};
         devices << device;
         targets.push_back(target);
     }
     return targets;
 }
 
-CCliRun::CCliRun(const CCliOptions& options)
-    : m_opts(options), m_out(stdout), m_err(stderr) {}
+CCliRun::CCliRun(const CCliOptions& options) : m_opts(options), m_out(stdout), m_err(stderr) {}
 
 int CCliRun::Start() {
     if (m_opts.command == CliCommand::Ports)
@@ -122,9 +118,9 @@ void CCliRun::PrintResult(const CPortSession& session) {
         object[QStringLiteral("device")] = session.Target().device;
         object[QStringLiteral("command")] = m_opts.commandName;
         if (!result.request.empty())
-            object[QStringLiteral("request")] = Hex(result.request);
+            object[QStringLiteral("request")] = HexText(result.request);
         if (!result.reply.empty())
-            object[QStringLiteral("reply")] = Hex(result.reply);
+            object[QStringLiteral("reply")] = HexText(result.reply);
         if (!result.errorKind.isEmpty()) {
             object[QStringLiteral("error")] = result.error;
             object[QStringLiteral("error_kind")] = result.errorKind;
@@ -148,12 +144,12 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     QJsonObject values;
     const QString text = read.checksumOk ? DescribeReply(read.frame, values)
-                                         : CCli::tr("校验错误：%1").arg(Hex(read.frame));
+                                         : CCli::tr("校验错误：%1").arg(HexText(read.frame));
     if (m_opts.json) {
         values[QStringLiteral("time")] = time;
         values[QStringLiteral("port")] = target.given;
         values[QStringLiteral("device")] = target.device;
-        values[QStringLiteral("reply")] = Hex(read.frame);
+        values[QStringLiteral("reply")] = HexText(read.frame);
         if (!read.checksumOk) {
             values[QStringLiteral("error")] = text;
             values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
@@ -163,7 +159,7 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
     }
     m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
     if (m_opts.raw && read.checksumOk)
-        m_out << "  [" << Hex(read.frame) << ']';
+        m_out << "  [" << HexText(read.frame) << ']';
     m_out << Qt::endl;
 }
 

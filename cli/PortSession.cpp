@@ -7,11 +7,7 @@ QString CPortTarget::Label() const {
     return com == 0 ? device : QStringLiteral("%1 (%2)").arg(given, device);
 }
 
-namespace {
-QString Hex(std::span<const Byte> bytes) {
-    return QString::fromStdString(BytesToHexText(bytes));
-}
-} // namespace
+namespace {} // namespace
 
 CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options)
     : m_target(target), m_opts(options), m_job(options) {
@@ -138,7 +134,7 @@ void CPortSession::OnTimeout() {
     if (!m_badReply.empty()) {
         m_result.reply = m_badReply;
         Fail(EXIT_NO_REPLY, QStringLiteral("checksum"),
-             CCli::tr("应答校验错误：%1").arg(Hex(m_badReply)));
+             CCli::tr("应答校验错误：%1").arg(HexText(m_badReply)));
     } else if (!m_unexpectedReply.empty()) {
         m_result.reply = m_unexpectedReply;
         QJsonObject ignored;
@@ -146,7 +142,7 @@ void CPortSession::OnTimeout() {
              CCli::tr("%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）")
                  .arg(m_opts.timeoutMs)
                  .arg(attempts)
-                 .arg(Hex(m_unexpectedReply), DescribeReply(m_unexpectedReply, ignored)));
+                 .arg(HexText(m_unexpectedReply), DescribeReply(m_unexpectedReply, ignored)));
     } else {
         Fail(EXIT_NO_REPLY, QStringLiteral("no-reply"),
              CCli::tr("%1 毫秒内没有应答（共发送 %2 次）").arg(m_opts.timeoutMs).arg(attempts));
