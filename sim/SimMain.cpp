@@ -44,6 +44,7 @@ struct SimOptions {
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
+                 "       qln72t-sim --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
@@ -78,6 +79,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"line", required_argument, nullptr, 'l'},
                                          {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, 'v'},
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
     int c = 0;
@@ -115,6 +117,9 @@ SimOptions ParseOptions(int argc, char** argv) {
             break;
         case 'h':
             Usage(nullptr);
+        case 'v':
+            std::printf("qln72t-sim %s\n", QLN72T_VERSION);
+            std::exit(0);
         default:
             Usage("unknown option");
         }

@@ -1,6 +1,7 @@
 #include "ui/main/CSetupDlg.h"
 
 #include "platform/res/ResourceModule.h"
+#include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
@@ -335,7 +336,8 @@ void CSetupDlg::OnReadAddress() {
 }
 
 void CSetupDlg::OnReadCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     const ByteVector request = BuildReadCardRequest(m_nCurAddress);
     if (RefuseWhenClosed())
         return;
@@ -347,7 +349,8 @@ void CSetupDlg::OnReadCard() {
 }
 
 void CSetupDlg::OnWriteAddress() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     if (m_nNewAddress < 0 || m_nNewAddress > 255) {
@@ -358,7 +361,8 @@ void CSetupDlg::OnWriteAddress() {
 }
 
 void CSetupDlg::OnSetBaud() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     const int code = CComboBox(GetDlgItem(IDC_SENSOR_BAUD)).GetCurSel() + 1;
@@ -366,14 +370,18 @@ void CSetupDlg::OnSetBaud() {
 }
 
 void CSetupDlg::OnWriteCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed()) {
         ShowFields();
         return;
     }
     QString* cards[] = {&m_strCard1, &m_strCard2, &m_strCard3, &m_strCard4};
+    // The length rule counts the box's text as the GBK bytes it stands for:
+    // "中1" is three characters there.
+    CGbkCodec gbk;
     for (const QString* card : cards) {
-        if (card->size() > 2) {
+        if (gbk.Encode(*card).size() > 2) {
             Message("写入错误！");
             for (QString* each : cards)
                 *each = QStringLiteral("00");
@@ -432,7 +440,8 @@ void CSetupDlg::OnModeAnswer() {
 void CSetupDlg::OnOutContentOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_contentFrame);
 }
@@ -440,7 +449,8 @@ void CSetupDlg::OnOutContentOK() {
 void CSetupDlg::OnOutModeOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_modeFrame);
 }

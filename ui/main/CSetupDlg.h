@@ -13,6 +13,7 @@
 #include "ui/main/CPortListCombo.h"
 
 #include <QString>
+#include <array>
 #include <deque>
 #include <functional>
 #include <span>
@@ -32,6 +33,8 @@ public:
     // The About box belongs to the application shell, which hands it in here.
     void SetAboutBoxHandler(std::function<void()> handler) { m_aboutBox = std::move(handler); }
 
+    // False when a box was refused; every handler that sends ends there, since
+    // the fields after that box still hold older values.
     bool ReadControls();
     void ShowFields();
     void EnablePortControls(bool enable);
@@ -62,6 +65,7 @@ public:
     const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
+    const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
 
 protected:
     bool OnInitDialog() override;
@@ -119,6 +123,9 @@ private:
     CMSComm m_comm;
     CPortListCombo m_portList;
     CIconButton m_btnOpen;
+    // Buttons of the window class that no control of this template takes:
+    // built and destroyed with the window, never attached.
+    std::array<CIconButton, 6> m_btnUnattached;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
     HICON m_hIcon = nullptr;
