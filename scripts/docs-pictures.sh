@@ -34,3 +34,8 @@ for entry in "${pictures[@]}"; do
     cp "$folder/$written" "docs/$picture"
     echo "docs/$picture"
 done
+
+# The theme icons at every size, drawn by the build (packaging/).
+cmake --build build -j "$jobs" --target qln_install_files >/dev/null
+cp build/packaging/app-icon-sizes.png docs/app-icon-sizes.png
+echo docs/app-icon-sizes.png

@@ -11,6 +11,7 @@ packages=(
     fonts-arphic-uming
     xvfb xauth x11-apps
     valgrind
+    dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
 missing=()
