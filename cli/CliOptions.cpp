@@ -296,8 +296,7 @@ CCliOptions ParseCommandLine(const QStringList& args) {
 
 QString UsageText() {
     return CCli::tr("用法：qln72t ports [--json]\n"
-                    "      qln72t [--port COMn|设备|all]... [--line 9600,n,8,1] [--timeout MS]\n"
-                    "             [--retries N] [--json] 命令 [参数]\n");
+                    "  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]\n");
 }
 
 QString HelpText() {
@@ -344,12 +343,16 @@ QString HelpText() {
                     "  --version                   显示版本\n") +
            u'\n' +
            CCli::tr("等待应答:\n"
-                    "  read-address 等地址应答，write-address 等地址已写应答，read-card 等所给\n"
-                    "  地址的卡数据。set-baud、output-mode、output-content 和 write-card 等一个\n"
-                    "  长度为 4、类型为该请求命令码的短应答：这是模拟传感器 qln72t-sim 的应答，\n"
-                    "  真实传感器对这些请求的应答未见说明；传感器不应答时请用 --no-wait。\n"
-                    "  校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电\n"
-                    "  才能生效。\n") +
+                    "  read-address                等地址应答\n"
+                    "  write-address               等地址已写应答\n"
+                    "  read-card                   等所给地址的卡数据\n"
+                    "  set-baud, output-mode, output-content, write-card\n"
+                    "                              等一个长度为 4、类型为该请求命令码的短应答。\n"
+                    "                              这是模拟传感器 qln72t-sim 的应答；真实传感器对\n"
+                    "                              这些请求的应答未见说明，传感器不应答时请用\n"
+                    "                              --no-wait\n"
+                    "校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电才能\n"
+                    "生效。\n") +
            u'\n' +
            CCli::tr("退出码:\n"
                     "  0    所有串口都成功（find：至少一个传感器应答）\n"
@@ -358,15 +361,18 @@ QString HelpText() {
                     "  2    用法错误\n"
                     "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
                     "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
-                    "  有多个串口时取最大的退出码。\n") +
+                    "有多个串口时取最大的退出码。\n") +
            u'\n' +
            CCli::tr("环境:\n"
                     "  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认\n"
                     "                              ~/.config/qln72t/ports\n") +
            u'\n' +
            CCli::tr("例子:\n"
-                    "  qln72t find\n"
+                    "  qln72t find                 找出所有串口上的传感器\n"
                     "  qln72t --port COM3 read-address\n"
+                    "                              读 COM3 上传感器的地址\n"
                     "  qln72t --port /dev/ttyUSB0 --json read-card\n"
-                    "  qln72t --port COM3 --port COM4 set-baud 38400\n");
+                    "                              读卡，结果为一行 JSON\n"
+                    "  qln72t --port COM3 --port COM4 set-baud 38400\n"
+                    "                              同时设置两个传感器的波特率\n");
 }

@@ -135,16 +135,6 @@
         <translation>port %1 is given twice.</translation>
     </message>
     <message>
-        <source>用法：qln72t ports [--json]
-      qln72t [--port COMn|设备|all]... [--line 9600,n,8,1] [--timeout MS]
-             [--retries N] [--json] 命令 [参数]
-</source>
-        <translation>Usage: qln72t ports [--json]
-  or:  qln72t [--port COMn|DEVICE|all]... [--line 9600,n,8,1] [--timeout MS]
-             [--retries N] [--json] COMMAND [ARGS]
-</translation>
-    </message>
-    <message>
         <source>通过串口设置 QLN-72T 系列站点传感器（68协议）：一条命令做一项设置，
 每个串口一行结果，退出码可供脚本判断。
 </source>
@@ -244,47 +234,6 @@ code a script can trust.
 </translation>
     </message>
     <message>
-        <source>等待应答:
-  read-address 等地址应答，write-address 等地址已写应答，read-card 等所给
-  地址的卡数据。set-baud、output-mode、output-content 和 write-card 等一个
-  长度为 4、类型为该请求命令码的短应答：这是模拟传感器 qln72t-sim 的应答，
-  真实传感器对这些请求的应答未见说明；传感器不应答时请用 --no-wait。
-  校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电
-  才能生效。
-</source>
-        <translation>Waiting for replies:
-  read-address waits for the address reply, write-address for the
-  address-written reply, read-card for the card data at the asked address.
-  set-baud, output-mode, output-content and write-card wait for a short reply
-  (length byte 4) whose kind is the request's command code: that is what the
-  simulated sensor qln72t-sim answers; what a real sensor answers to them is not
-  documented, so use --no-wait for a sensor that answers nothing. A reply with a
-  bad checksum is reported and the wait goes on until the timeout. The sensor
-  takes new settings only after it is powered off and on again.
-</translation>
-    </message>
-    <message>
-        <source>退出码:
-  0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
-  2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
-  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
-  有多个串口时取最大的退出码。
-</source>
-        <translation>Exit status:
-  0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
-  2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
-  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
-  With several ports the highest code wins.
-</translation>
-    </message>
-    <message>
         <source>环境:
   QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认
                               ~/.config/qln72t/ports
@@ -292,20 +241,6 @@ code a script can trust.
         <translation>Environment:
   QLN72T_PORT_DIR             the port directory holding COMn links; default
                               ~/.config/qln72t/ports
-</translation>
-    </message>
-    <message>
-        <source>例子:
-  qln72t find
-  qln72t --port COM3 read-address
-  qln72t --port /dev/ttyUSB0 --json read-card
-  qln72t --port COM3 --port COM4 set-baud 38400
-</source>
-        <translation>Examples:
-  qln72t find
-  qln72t --port COM3 read-address
-  qln72t --port /dev/ttyUSB0 --json read-card
-  qln72t --port COM3 --port COM4 set-baud 38400
 </translation>
     </message>
     <message>
@@ -359,6 +294,82 @@ code a script can trust.
     <message>
         <source>详见 qln72t --help。</source>
         <translation>See qln72t --help.</translation>
+    </message>
+    <message>
+        <source>用法：qln72t ports [--json]
+  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]
+</source>
+        <translation>Usage: qln72t ports [--json]
+  or:  qln72t [--port COMn|DEVICE|all]... [OPTION]... COMMAND [ARGS]
+</translation>
+    </message>
+    <message>
+        <source>退出码:
+  0    所有串口都成功（find：至少一个传感器应答）
+  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
+       应答）
+  2    用法错误
+  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
+有多个串口时取最大的退出码。
+</source>
+        <translation>Exit status:
+  0    every port succeeded (find: any sensor answered)
+  1    some port gave no reply or a wrong one in time, or its device went away
+       (find: no sensor answered)
+  2    bad usage
+  3    some port could not be opened (missing, taken, no permission, or
+       settings the driver refuses)
+  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
+With several ports the highest code wins.
+</translation>
+    </message>
+    <message>
+        <source>例子:
+  qln72t find                 找出所有串口上的传感器
+  qln72t --port COM3 read-address
+                              读 COM3 上传感器的地址
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              读卡，结果为一行 JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              同时设置两个传感器的波特率
+</source>
+        <translation>Examples:
+  qln72t find                 look for sensors on every present port
+  qln72t --port COM3 read-address
+                              read the address of the sensor on COM3
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              read the card, the result as one line of JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              set the baud rate of two sensors at once
+</translation>
+    </message>
+    <message>
+        <source>等待应答:
+  read-address                等地址应答
+  write-address               等地址已写应答
+  read-card                   等所给地址的卡数据
+  set-baud, output-mode, output-content, write-card
+                              等一个长度为 4、类型为该请求命令码的短应答。
+                              这是模拟传感器 qln72t-sim 的应答；真实传感器对
+                              这些请求的应答未见说明，传感器不应答时请用
+                              --no-wait
+校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电才能
+生效。
+</source>
+        <translation>Waiting for replies:
+  read-address                waits for the address reply
+  write-address               waits for the address-written reply
+  read-card                   waits for the card data at the asked address
+  set-baud, output-mode, output-content, write-card
+                              wait for a short reply (length byte 4) whose kind
+                              is the request's command code. That is what the
+                              simulated sensor qln72t-sim answers; what a real
+                              sensor answers to them is not documented, so use
+                              --no-wait for a sensor that answers nothing
+A reply with a bad checksum is reported and the wait goes on until the timeout.
+The sensor takes new settings only after it is powered off and on again.
+</translation>
     </message>
 </context>
 <context>
