@@ -3,6 +3,7 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
+#include "serial/PortLock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -153,11 +154,10 @@ void CMSComm::OpenPort() {
         if (error == QSerialPort::DeviceNotFoundError)
             throw CCommError(noDevice);
         // Read and write access was granted above, so a refusal here is the
-        // driver's exclusive lock or the lock file of another program.
+        // driver's exclusive lock or a lock file: of another program, or one
+        // left by a program that was killed, which this user may not remove.
         if (error == QSerialPort::PermissionError)
-            throw CCommError(tr("串口 %1 已被其他程序占用：请关闭正在使用该串口的程序"
-                                "（或另一个本软件窗口）后再打开。")
-                                 .arg(PortLabel()));
+            throw CCommError(PortLockRefusalText(PortLabel(), ReadPortLock(device)));
         throw CCommError(
             tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
     }

@@ -14,15 +14,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 volatile std::sig_atomic_t g_stopSignal = 0;
+volatile std::sig_atomic_t g_replugs = 0;
+volatile std::sig_atomic_t g_statsAsked = 0;
 
 void OnStopSignal(int signal) {
     g_stopSignal = signal;
+}
+
+void OnControlSignal(int signal) {
+    if (signal == SIGUSR1)
+        g_replugs = g_replugs + 1;
+    else
+        g_statsAsked = g_statsAsked + 1;
+}
+
+// What the line did with the sensor's output: bytes written, bytes a full pty
+// refused (lost on the way), bytes still unread in a device that was pulled.
+struct LineStats {
+    unsigned long long sent = 0;
+    unsigned long long dropped = 0;
+    unsigned long long unreadAtPull = 0;
+    int replugs = 0;
+};
+
+// waiting: what the program has not read yet of the device plugged in now.
+void PrintStats(const LineStats& stats, const CPseudoTerminal& pty) {
+    std::printf("stats sent=%llu dropped=%llu unread-at-pull=%llu waiting=%zu replugs=%d\n",
+                stats.sent, stats.dropped, stats.unreadAtPull, pty.SlaveUnread(), stats.replugs);
+    std::fflush(stdout);
+}
+
+void Send(CPseudoTerminal& pty, const ByteVector& bytes, LineStats& stats) {
+    const std::size_t written = pty.WriteMaster(bytes.data(), bytes.size());
+    stats.sent += written;
+    stats.dropped += bytes.size() - written;
 }
 
 struct SimOptions {
@@ -34,6 +66,7 @@ struct SimOptions {
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
     int lineRate = 0; // 0: answer at any line speed
+    bool continuous = false;
     bool freeCom = false;
 };
 
@@ -43,6 +76,7 @@ struct SimOptions {
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
+                 "                  [--continuous]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "       qln72t-sim --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
@@ -54,9 +88,13 @@ struct SimOptions {
                  "  --interval MS   period of continuous output (default 200)\n"
                  "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
                  "                  like a sensor on a real line (default: at any speed)\n"
+                 "  --continuous    start in continuous output (needs --card)\n"
                  "  --free-com      print a COM number whose own device does not exist and\n"
                  "                  which is not linked in the port directory, and exit\n"
-                 "                  (status 1 when there is none)\n");
+                 "                  (status 1 when there is none)\n"
+                 "SIGUSR1 pulls the device and plugs a new one in under the same COM name;\n"
+                 "SIGUSR2 prints a stats line (bytes sent, dropped by a full line, unread\n"
+                 "in a pulled device, waiting unread now).\n");
     std::exit(2);
 }
 
@@ -77,6 +115,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
                                          {"line", required_argument, nullptr, 'l'},
+                                         {"continuous", no_argument, nullptr, 'C'},
                                          {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, 'v'},
@@ -112,6 +151,9 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'l':
             opts.lineRate = static_cast<int>(ParseNumber(optarg, 1, 0x7FFFFFFF, "bad --line"));
             break;
+        case 'C':
+            opts.continuous = true;
+            break;
         case 'f':
             opts.freeCom = true;
             break;
@@ -126,6 +168,8 @@ SimOptions ParseOptions(int argc, char** argv) {
     }
     if (optind != argc)
         Usage("unexpected argument");
+    if (opts.continuous && !opts.card)
+        Usage("--continuous needs --card");
     return opts;
 }
 
@@ -144,9 +188,28 @@ bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
     return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
 }
 
-void Serve(CPseudoTerminal& pty, CSensorModel& sensor, int lineRate, const sigset_t& waitMask) {
+void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorModel& sensor,
+           int lineRate, const sigset_t& waitMask) {
     std::array<Byte, 256> buffer{};
+    LineStats stats;
+    int replugsDone = 0;
     while (g_stopSignal == 0) {
+        if (g_replugs != replugsDone) {
+            replugsDone = g_replugs;
+            // The new device is linked before the old one goes, so the COM
+            // name never points nowhere.
+            auto next = std::make_unique<CPseudoTerminal>();
+            link.Retarget(next->SlavePath());
+            stats.unreadAtPull += device->SlaveUnread();
+            ++stats.replugs;
+            device = std::move(next);
+            std::fprintf(stderr, "qln72t-sim: replugged as %s\n", device->SlavePath().c_str());
+        }
+        if (g_statsAsked != 0) {
+            g_statsAsked = 0;
+            PrintStats(stats, *device);
+        }
+        CPseudoTerminal& pty = *device;
         pollfd fd{pty.MasterFd(), POLLIN, 0};
         const int wait = MillisecondsUntil(sensor.NextOutputTime());
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
@@ -160,13 +223,14 @@ void Serve(CPseudoTerminal& pty, CSensorModel& sensor, int lineRate, const sigse
             if (n > 0 && OnTheLine(pty, lineRate)) {
                 const ByteVector reply =
                     sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n)));
-                pty.WriteMaster(reply.data(), reply.size());
+                Send(pty, reply, stats);
             }
         }
         const ByteVector output = sensor.Poll(CSensorModel::Clock::now());
         if (OnTheLine(pty, lineRate))
-            pty.WriteMaster(output.data(), output.size());
+            Send(pty, output, stats);
     }
+    PrintStats(stats, *device);
 }
 } // namespace
 
@@ -185,27 +249,34 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     sigset_t waitMask;
     sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnControlSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    sigaction(SIGUSR2, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        CPseudoTerminal pty;
+        auto pty = std::make_unique<CPseudoTerminal>();
         CSensorModel sensor;
         sensor.SetAddress(opts.address);
         sensor.SetIntervalMs(opts.intervalMs);
         if (opts.card)
             sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.cardData);
-        CPortLink link(opts.portDir, opts.com, pty.SlavePath());
-        std::printf("%s\n", pty.SlavePath().c_str());
+        if (opts.continuous)
+            sensor.SetOutputMode(OUTPUT_MODE_CONTINUOUS);
+        CPortLink link(opts.portDir, opts.com, pty->SlavePath());
+        std::printf("%s\n", pty->SlavePath().c_str());
         std::fflush(stdout);
         std::fprintf(stderr, "qln72t-sim: COM%d -> %s (link %s), address %d\n", link.ComNumber(),
-                     pty.SlavePath().c_str(), link.Path().c_str(), sensor.Address());
-        Serve(pty, sensor, opts.lineRate, waitMask);
+                     pty->SlavePath().c_str(), link.Path().c_str(), sensor.Address());
+        Serve(pty, link, sensor, opts.lineRate, waitMask);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qln72t-sim: %s\n", e.what());
         return 1;

@@ -466,10 +466,6 @@ The sensor takes new settings only after it is powered off and on again.
         <translation>no permission to open port %1 (%2): add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
     </message>
     <message>
-        <source>串口 %1 已被其他程序占用：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
-        <translation>port %1 is taken by another program: close the program that uses it (or another window of this tool) and open it again.</translation>
-    </message>
-    <message>
         <source>无法打开串口 %1（%2）：%3。请检查设备后重试。</source>
         <translation>cannot open port %1 (%2): %3. Check the device and try again.</translation>
     </message>
@@ -488,6 +484,25 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口 %1 暂时不接收数据（还有 %2 字节等待发送），本次请求没有发送：请确认设备在读取数据，稍后再试。</source>
         <translation>port %1 is not taking data for now (%2 bytes still wait to be sent); this request was not sent: check that the device reads its data and try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>CPortLock</name>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件（sudo rm %2）后重新打开串口。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port), and this user may not remove it. Remove the file (sudo rm %2) and open the port again.</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>（进程 %1，锁文件 %2）</source>
+        <translation> (process %1, lock file %2)</translation>
+    </message>
+    <message>
+        <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
+        <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
     </message>
 </context>
 </TS>
