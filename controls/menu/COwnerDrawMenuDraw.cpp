@@ -1,0 +1,5 @@
+#include "controls/menu/COwnerDrawMenu.h"
+
+void COwnerDrawMenu::DrawItem(LPDRAWITEMSTRUCT drawItem) {
+    CMenu::DrawItem(drawItem);
+}
