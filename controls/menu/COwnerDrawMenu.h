@@ -45,7 +45,12 @@ public:
     // Runs DestroyMenu.
     ~COwnerDrawMenu() override;
 
+    // Draws the item in the look the system colours choose: the XP look when
+    // the surface is not palette-based and the menu colour differs from the
+    // face colour, else the classic look.
     void DrawItem(LPDRAWITEMSTRUCT drawItem) override;
+    void DrawItemClassic(LPDRAWITEMSTRUCT drawItem);
+    void DrawItemXP(LPDRAWITEMSTRUCT drawItem);
     void MeasureItem(LPMEASUREITEMSTRUCT measureItem) override;
     // Builds the whole tree from the menu template resource; false, with
     // nothing built, when the resource is missing or malformed, no native menu
