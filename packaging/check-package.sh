@@ -8,7 +8,8 @@
 #   - the package holds exactly the files that `cmake --install` puts down;
 #   - its dependencies come from the libraries the programs link;
 #   - it installs into an empty scratch root (dpkg --root), where the
-#     installed qln72t-setup --version (and qln72t-sim's) runs.
+#     installed qln72t-setup --version (and qln72t-sim's) runs, and purging it
+#     there leaves no file; apt can meet its dependencies on this system.
 #
 #   packaging/check-package.sh [build-folder]     (default: build)
 set -euo pipefail
@@ -116,4 +117,17 @@ for program in qln72t-setup qln72t-sim; do
     [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"
     echo "check-package: installed in a scratch root, $program --version: $version"
 done
+# Removing it leaves nothing behind.
+"${as_root[@]}" dpkg --root="$root" --log=/dev/null --force-not-root --purge "$(field Package)" >"$work/dpkg.log" 2>&1 || {
+    cat "$work/dpkg.log" >&2
+    fail "dpkg --root could not purge the package"
+}
+left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
+[ -z "$left" ] || fail "purging the package left: $left"
+
+# Its dependencies, as the package states them, can be met on this system.
+apt-get --simulate install "$deb" >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log" >&2
+    fail "apt cannot meet the package's dependencies: $depends"
+}
 echo "check-package: the package is sound"
