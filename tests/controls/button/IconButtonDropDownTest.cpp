@@ -304,6 +304,28 @@ TEST_F(IconButtonDropDown, EachWayOfChoosingPostsTheCommandToTheTarget) {
     }
 }
 
+TEST_F(IconButtonDropDown, OpeningTheMenuAgainAndAgainLeavesNothingBehind) {
+    ASSERT_TRUE(button.m_menu.LoadMenu(IDM_DROP));
+    auto openAndClose = [this] {
+        ClickAndThen([](QWidget*) {
+            Letter('r'); // the sub-menu opens and closes each time too
+            Key(Qt::Key_Escape);
+            Key(Qt::Key_Escape);
+        });
+        QTest::qWait(1);
+    };
+    openAndClose(); // the button's tooltip window comes with the first click
+    const int menus = LiveMenuCount();
+    const int records = COwnerDrawMenuItem::LiveCount();
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    for (int i = 0; i < 200; ++i)
+        openAndClose();
+    EXPECT_EQ(CMenu::TemporaryCount(), 0); // every wrapper of the drop-down path went
+    EXPECT_EQ(LiveMenuCount(), menus);
+    EXPECT_EQ(COwnerDrawMenuItem::LiveCount(), records);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows); // no pop-up window kept
+}
+
 TEST_F(IconButtonDropDown, RegisteredSubMenusAreMeasuredAndAnsweredByTheButtonsMenu) {
     ASSERT_TRUE(button.m_menu.LoadMenu(IDM_DROP));
     CMenu* drop = button.m_menu.GetSubMenu(0);
