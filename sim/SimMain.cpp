@@ -70,15 +70,18 @@ struct SimOptions {
     bool freeCom = false;
 };
 
+// --help asks for the usage and gets it on standard output with status 0; a
+// mistake gets its message and the usage on standard error with status 2.
 [[noreturn]] void Usage(const char* message) {
     if (message != nullptr)
         std::fprintf(stderr, "qln72t-sim: %s\n", message);
-    std::fprintf(stderr,
+    std::FILE* out = message != nullptr ? stderr : stdout;
+    std::fprintf(out,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
                  "                  [--continuous]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
-                 "       qln72t-sim --version\n"
+                 "       qln72t-sim --help | --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
@@ -95,7 +98,7 @@ struct SimOptions {
                  "SIGUSR1 pulls the device and plugs a new one in under the same COM name;\n"
                  "SIGUSR2 prints a stats line (bytes sent, dropped by a full line, unread\n"
                  "in a pulled device, waiting unread now).\n");
-    std::exit(2);
+    std::exit(message != nullptr ? 2 : 0);
 }
 
 long ParseNumber(const char* text, long low, long high, const char* what) {
@@ -122,7 +125,8 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
     int c = 0;
-    while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
+    opterr = 0; // the messages below name the option themselves
+    while ((c = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'd':
             opts.portDir = optarg;
@@ -162,8 +166,15 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'v':
             std::printf("qln72t-sim %s\n", QLN72T_VERSION);
             std::exit(0);
-        default:
-            Usage("unknown option");
+        case ':':
+            Usage((std::string(argv[optind - 1]) + " needs a value").c_str());
+        default: {
+            // A short option names itself in optopt; a long one is the
+            // argument just passed over.
+            const std::string name =
+                optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+            Usage(("unknown option " + name).c_str());
+        }
         }
     }
     if (optind != argc)

@@ -140,4 +140,38 @@ TEST_F(SimProcess, FreeComAvoidsRealDevicesAndLinksAndFailsWhenNoneIsLeft) {
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(FreeComNumber(m_dir.path().toStdString()), 0);
 }
+
+// As Linux programs do: --help answers on standard output with status 0, and a
+// mistake says which option was wrong on standard error with status 2.
+TEST_F(SimProcess, HelpGoesToStandardOutputAndAMistakeNamesTheOption) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* stderrStart; // nullptr: nothing on standard error
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, nullptr},
+        {{QStringLiteral("--com")}, 2, "qln72t-sim: --com needs a value\n"},
+        {{QStringLiteral("--bogus")}, 2, "qln72t-sim: unknown option --bogus\n"},
+        {{QStringLiteral("-x")}, 2, "qln72t-sim: unknown option -x\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.join(u' ').toStdString();
+        QProcess sim;
+        sim.start(QStringLiteral(QLN_SIM_PATH), c.args);
+        ASSERT_TRUE(sim.waitForFinished(WAIT_MS)) << what;
+        EXPECT_EQ(sim.exitCode(), c.exitCode) << what;
+        const QByteArray out = sim.readAllStandardOutput();
+        const QByteArray err = sim.readAllStandardError();
+        const QByteArray& usage = c.stderrStart ? err : out;
+        EXPECT_TRUE(usage.contains("usage: qln72t-sim")) << what;
+        EXPECT_TRUE(usage.contains("--free-com")) << what;
+        if (c.stderrStart) {
+            EXPECT_TRUE(err.startsWith(c.stderrStart)) << what << ": " << err.toStdString();
+            EXPECT_TRUE(out.isEmpty()) << what;
+        } else {
+            EXPECT_TRUE(err.isEmpty()) << what << ": " << err.toStdString();
+        }
+    }
+}
 } // namespace
