@@ -31,6 +31,7 @@ struct SimOptions {
     std::array<Byte, 4> cardData{};
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
+    bool continuous = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
@@ -38,14 +39,16 @@ struct SimOptions {
         std::fprintf(stderr, "qln72t-sim: %s\n", message);
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
-                 "                  [--card-number N] [--interval MS]\n"
+                 "                  [--card-number N] [--interval MS] [--continuous]\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
                  "  --address A     sensor address 0..255 (default 1)\n"
                  "  --card HEX      put a card with these four data bytes in front, e.g. 12345678\n"
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
-                 "  --interval MS   period of continuous output (default 200)\n");
+                 "  --interval MS   period of continuous output (default 200)\n"
+                 "  --continuous    start in continuous output mode, as a sensor set so by\n"
+                 "                  an earlier run (default: answer mode)\n");
     std::exit(2);
 }
 
@@ -65,6 +68,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card", required_argument, nullptr, 'k'},
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
+                                         {"continuous", no_argument, nullptr, 'o'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
@@ -94,6 +98,9 @@ SimOptions ParseOptions(int argc, char** argv) {
             break;
         case 'i':
             opts.intervalMs = static_cast<int>(ParseNumber(optarg, 1, 3600000, "bad --interval"));
+            break;
+        case 'o':
+            opts.continuous = true;
             break;
         case 'h':
             Usage(nullptr);
@@ -158,6 +165,8 @@ int main(int argc, char** argv) {
         CSensorModel sensor;
         sensor.SetAddress(opts.address);
         sensor.SetIntervalMs(opts.intervalMs);
+        if (opts.continuous)
+            sensor.SetOutputMode(OUTPUT_MODE_CONTINUOUS);
         if (opts.card)
             sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.cardData);
         CPortLink link(opts.portDir, opts.com, pty.SlavePath());

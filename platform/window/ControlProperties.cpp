@@ -1,5 +1,6 @@
 #include "platform/window/ControlProperties.h"
 
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/CWndController.h"
 
 #include <QCheckBox>
@@ -70,6 +71,8 @@ QString GetWindowText(const QWidget* control) {
         return button->property("qlnCaption").toString();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control))
         return edit->text();
+    if (const auto* edit = qobject_cast<const CMultiLineEdit*>(control))
+        return edit->Text();
     if (const auto* edit = qobject_cast<const QPlainTextEdit*>(control))
         return edit->toPlainText();
     if (const auto* combo = qobject_cast<const QComboBox*>(control))
@@ -90,6 +93,8 @@ void SetWindowText(QWidget* control, const QString& text) {
         button->setText(text);
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setText(text);
+    else if (auto* edit = qobject_cast<CMultiLineEdit*>(control))
+        edit->SetText(text);
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         edit->setPlainText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(control)) {

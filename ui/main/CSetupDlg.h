@@ -5,6 +5,7 @@
 #include "platform/draw/IconHandle.h"
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
+#include "platform/window/CExchangedText.h"
 #include "platform/window/CStatic.h"
 #include "protocol/Frame.h"
 #include "protocol/ReplyFramer.h"
@@ -12,6 +13,7 @@
 #include "ui/main/CPortListCombo.h"
 
 #include <QString>
+#include <QTime>
 #include <deque>
 #include <functional>
 #include <span>
@@ -107,6 +109,8 @@ public:
     const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
+    // Length of the receive text field (three characters a byte echoed).
+    qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
 
 protected:
     bool OnInitDialog() override;
@@ -133,7 +137,7 @@ private:
     void ShowLamp(HICON icon);
 
     // Dialog data, in the order the controls are exchanged.
-    QString m_strReceive;
+    CExchangedText m_strReceive;
     QString m_strSend;
     int m_bHexReceive = 0;
     int m_bHexSend = 0;
@@ -166,6 +170,8 @@ private:
     CIconButton m_btnOpen;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
+    qint64 m_nClockSecond = -1;
+    QTime m_clockTime;
     HICON m_hIcon = nullptr;
     HICON m_hIconPortOpen = nullptr;
     HICON m_hIconPortClosed = nullptr;
