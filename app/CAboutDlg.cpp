@@ -1,7 +1,7 @@
 #include "app/CAboutDlg.h"
 
 #include "platform/res/ResourceModule.h"
-#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 
 namespace {
 const DialogTemplate& AboutTemplate() {

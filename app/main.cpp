@@ -1,9 +1,39 @@
 #include "app/CSetupApp.h"
+#include "res/ProgramResources.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// --help and --version answer on the terminal and end before any window or
+// display connection exists; every other argument is left to Qt and otherwise
+// ignored.
+bool AnswersOnTheTerminal(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("qln72t-setup %s\n", QLN72T_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: qln72t-setup [--help] [--version]\n"
+                        "Sets up QLN-72T station sensors over a serial line: opens the setup "
+                        "window.\n"
+                        "\n"
+                        "  --help     print this help and exit\n"
+                        "  --version  print the version and exit\n");
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    if (AnswersOnTheTerminal(argc, argv))
+        return 0;
     QApplication application(argc, argv);
+    RegisterProgramResources();
     // The window ends the run itself; a closed last window must not end Qt's
     // loop under a nested modal run.
     QApplication::setQuitOnLastWindowClosed(false);

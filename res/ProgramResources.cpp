@@ -1,8 +1,16 @@
 #include "res/ProgramResources.h"
 
+#include "platform/res/DialogBuilders.h"
+#include "platform/res/ResourceModule.h"
+#include "res/ResourceIds.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
+using namespace dlg;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kHidden = WS_CHILD; // in the template but never shown
@@ -17,38 +25,6 @@ constexpr DWORD kMultiLine =
 constexpr DWORD kCombo = CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
-DialogItem Item(int id, DialogItemClass kind, const char* caption, int x, int y, int cx, int cy,
-                DWORD style) {
-    return DialogItem{id, kind, QString::fromUtf8(caption), x, y, cx, cy, style};
-}
-
-DialogItem Button(int id, const char* caption, int x, int y, int cx, int cy, DWORD style) {
-    return Item(id, DialogItemClass::Button, caption, x, y, cx, cy, style);
-}
-DialogItem Edit(int id, int x, int y, int cx, int cy, DWORD style) {
-    return Item(id, DialogItemClass::Edit, "", x, y, cx, cy, style);
-}
-DialogItem Static(int id, const char* caption, int x, int y, int cx, int cy, DWORD style) {
-    return Item(id, DialogItemClass::Static, caption, x, y, cx, cy, style);
-}
-DialogItem Combo(int id, int x, int y, int cx, int cy, DWORD style) {
-    return Item(id, DialogItemClass::ComboBox, "", x, y, cx, cy, style);
-}
-
-DialogTemplate Frame(int id, const char* caption, const char* font, int pointSize, int cx, int cy,
-                     DWORD style, DWORD exStyle = 0) {
-    DialogTemplate t;
-    t.id = id;
-    t.caption = QString::fromUtf8(caption);
-    t.fontName = QString::fromUtf8(font);
-    t.pointSize = pointSize;
-    t.cx = cx;
-    t.cy = cy;
-    t.style = style;
-    t.exStyle = exStyle;
-    return t;
-}
-
 DialogTemplate AboutBox() {
     DialogTemplate t = Frame(IDD_ABOUTBOX, "关于 Tavolen", "宋体", 9, 235, 55,
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
@@ -58,7 +34,8 @@ DialogTemplate AboutBox() {
                kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP),
         Static(IDC_STATIC, "www.tavolen.com  Tavolen 传感器", 40, 25, 154, 8,
                kChild | SS_LEFT | WS_GROUP),
-        Button(1, "确定", 178, 7, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP),
+        Button(1 /* IDOK */, "确定", 178, 7, 50, 14,
+               kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP),
     };
     return t;
 }
@@ -71,85 +48,85 @@ DialogTemplate SetupDialog() {
               WS_EX_APPWINDOW);
     t.items = {
         // Visible controls, in tab order.
-        Combo(1000, 53, 21, 46, 101, kChild | kList | CBS_SORT),
+        Combo(IDC_PORT_LIST, 53, 21, 46, 101, kChild | kList | CBS_SORT),
         Static(IDC_STATIC, "串口号", 29, 21, 23, 13, kChild | kLabel),
-        Button(1002, "打开串口", 28, 113, 76, 20, kChild | kPush),
-        Button(1005, "参数初始化", 13, 7, 99, 129, kChild | kGroup),
+        Button(IDC_OPEN_PORT, "打开串口", 28, 113, 76, 20, kChild | kPush),
+        Button(IDC_INIT_GROUP, "参数初始化", 13, 7, 99, 129, kChild | kGroup),
         Button(IDC_STATIC, "接收区", 125, 7, 251, 117, kChild | kGroup),
         Button(IDC_STATIC, "参数设置（参数修改后传感器需要重新上电才能生效）", 6, 140, 374, 105,
                kChild | kGroup),
-        Edit(1010, 138, 19, 230, 96, kChild | kMultiLine),
-        Button(1012, "清除接收", 335, 124, 36, 18, kChild | kPush),
-        Button(1014, "读卡", 329, 218, 40, 21, kChild | kPush),
-        Item(1015, DialogItemClass::ActiveX, "", 106, 74, 25, 25, kChild | WS_TABSTOP),
-        Combo(1024, 53, 39, 46, 73, kChild | kCombo),
+        Edit(IDC_RECEIVE, 138, 19, 230, 96, kChild | kMultiLine),
+        Button(IDC_CLEAR_RECEIVE, "清除接收", 335, 124, 36, 18, kChild | kPush),
+        Button(IDC_READ_CARD, "读卡", 329, 218, 40, 21, kChild | kPush),
+        Item(IDC_COMM, DialogItemClass::ActiveX, "", 106, 74, 25, 25, kChild | WS_TABSTOP),
+        Combo(IDC_BAUD, 53, 39, 46, 73, kChild | kCombo),
         Static(IDC_STATIC, "波特率", 29, 40, 24, 13, kChild | kLabel),
-        Combo(1025, 53, 59, 46, 66, kChild | kCombo | CBS_SORT),
+        Combo(IDC_DATA_BITS, 53, 59, 46, 66, kChild | kCombo | CBS_SORT),
         Static(IDC_STATIC, "数据位", 29, 59, 23, 13, kChild | kLabel),
-        Combo(1027, 53, 79, 46, 66, kChild | kCombo | CBS_SORT),
+        Combo(IDC_STOP_BITS, 53, 79, 46, 66, kChild | kCombo | CBS_SORT),
         Static(IDC_STATIC, "停止位", 29, 79, 23, 13, kChild | kLabel),
-        Combo(1028, 53, 98, 46, 66, kChild | kCombo | CBS_SORT),
+        Combo(IDC_PARITY, 53, 98, 46, 66, kChild | kCombo | CBS_SORT),
         Static(IDC_STATIC, "校验位", 29, 96, 23, 13, kChild | kLabel),
         Button(IDC_STATIC, "地址设置", 13, 153, 137, 54, kChild | kGroup),
         Button(IDC_STATIC, "波特率设置", 11, 211, 141, 28, kChild | kGroup),
         Button(IDC_STATIC, "输出内容设置", 154, 153, 110, 53, kChild | kGroup),
-        Edit(1026, 165, 222, 19, 14, kChild | kCentredEdit),
-        Edit(1029, 194, 222, 20, 13, kChild | kCentredEdit),
-        Edit(1030, 223, 222, 19, 12, kChild | kCentredEdit),
+        Edit(IDC_CARD1, 165, 222, 19, 14, kChild | kCentredEdit),
+        Edit(IDC_CARD2, 194, 222, 20, 13, kChild | kCentredEdit),
+        Edit(IDC_CARD3, 223, 222, 19, 12, kChild | kCentredEdit),
         Static(IDC_STATIC, "当前的地址", 21, 173, 41, 8, kChild | SS_LEFT),
-        Edit(1031, 68, 170, 29, 12, kChild | kEdit | ES_READONLY),
-        Button(1032, "读地址", 102, 167, 43, 15, kChild | kPush),
+        Edit(IDC_CUR_ADDRESS, 68, 170, 29, 12, kChild | kEdit | ES_READONLY),
+        Button(IDC_READ_ADDRESS, "读地址", 102, 167, 43, 15, kChild | kPush),
         Static(IDC_STATIC, "更改的地址", 21, 192, 41, 8, kChild | SS_LEFT),
-        Edit(1033, 68, 190, 29, 12, kChild | kEdit),
-        Button(1034, "写地址", 102, 187, 43, 15, kChild | kPush),
-        Button(1035, "默认输出卡号", 161, 169, 64, 10, kChild | kCheck),
-        Button(1036, "默认输出数据", 161, 189, 65, 10, kChild | kCheck),
-        Combo(1037, 25, 223, 46, 66, kChild | kCombo),
-        Button(1038, "设置波特率", 85, 221, 54, 14, kChild | kPush),
-        Button(1039, "确定", 226, 169, 31, 23, kChild | kPush),
+        Edit(IDC_NEW_ADDRESS, 68, 190, 29, 12, kChild | kEdit),
+        Button(IDC_WRITE_ADDRESS, "写地址", 102, 187, 43, 15, kChild | kPush),
+        Button(IDC_OUT_CARD_NO, "默认输出卡号", 161, 169, 64, 10, kChild | kCheck),
+        Button(IDC_OUT_DATA, "默认输出数据", 161, 189, 65, 10, kChild | kCheck),
+        Combo(IDC_SENSOR_BAUD, 25, 223, 46, 66, kChild | kCombo),
+        Button(IDC_SET_BAUD, "设置波特率", 85, 221, 54, 14, kChild | kPush),
+        Button(IDC_OUT_CONTENT_OK, "确定", 226, 169, 31, 23, kChild | kPush),
         Static(IDC_STATIC, "", 129, 131, 8, 8, kChild | SS_LEFT),
-        Edit(1040, 252, 222, 20, 12, kChild | kCentredEdit),
-        Button(1041, "写入", 281, 220, 37, 14, kChild | kPush),
+        Edit(IDC_CARD4, 252, 222, 20, 12, kChild | kCentredEdit),
+        Button(IDC_WRITE_CARD, "写入", 281, 220, 37, 14, kChild | kPush),
         Button(IDC_STATIC, "输出模式设置", 267, 152, 105, 60, kChild | kGroup),
-        Button(1042, "扫描连续输出", 273, 165, 64, 10, kChild | kCheck),
-        Button(1043, "扫描单次输出", 273, 181, 65, 10, kChild | kCheck),
-        Button(1044, "确定", 339, 170, 29, 29, kChild | kPush),
+        Button(IDC_MODE_CONTINUOUS, "扫描连续输出", 273, 165, 64, 10, kChild | kCheck),
+        Button(IDC_MODE_SINGLE, "扫描单次输出", 273, 181, 65, 10, kChild | kCheck),
+        Button(IDC_OUT_MODE_OK, "确定", 339, 170, 29, 29, kChild | kPush),
         Button(IDC_STATIC, "写卡 四位十六进制数", 159, 211, 165, 27, kChild | kGroup),
-        Button(1046, "应答式输出", 274, 197, 65, 10, kChild | kCheck),
+        Button(IDC_MODE_ANSWER, "应答式输出", 274, 197, 65, 10, kChild | kCheck),
 
         // Hidden controls. Three carry state: the port lamp, the last request's
         // text and the clock display.
-        Static(1001, "", 101, 13, 20, 20, kHidden | SS_ICON),
-        Edit(1011, 138, 60, 230, 50, kHidden | kMultiLine),
-        Static(1023, "", 6, 143, 9, 8, kHidden | SS_LEFT),
+        Static(IDC_PORT_LAMP, "", 101, 13, 20, 20, kHidden | SS_ICON),
+        Edit(IDC_SEND_TEXT, 138, 60, 230, 50, kHidden | kMultiLine),
+        Static(IDC_CLOCK, "", 6, 143, 9, 8, kHidden | SS_LEFT),
         // An older system-control and distance panel, kept in the template but
         // never shown; positions lie under the receive area.
-        Button(1006, "系统控制", 130, 12, 120, 50, kHidden | kGroup),
-        Button(1003, "启动系统", 136, 24, 50, 14, kHidden | kPush),
-        Button(1009, "查询历史记录", 192, 24, 54, 14, kHidden | kPush),
-        Button(1008, "管理人员信息", 136, 42, 60, 14, kHidden | kPush),
-        Button(1013, "清除", 200, 42, 40, 14, kHidden | kPush),
-        Static(1004, "", 255, 16, 20, 20, kHidden | SS_ICON),
-        Button(1019, "Check1", 136, 70, 12, 10, kHidden | kCheck),
+        Button(IDC_SYSTEM_GROUP, "系统控制", 130, 12, 120, 50, kHidden | kGroup),
+        Button(IDC_START_SYSTEM, "启动系统", 136, 24, 50, 14, kHidden | kPush),
+        Button(IDC_HISTORY, "查询历史记录", 192, 24, 54, 14, kHidden | kPush),
+        Button(IDC_PERSONNEL, "管理人员信息", 136, 42, 60, 14, kHidden | kPush),
+        Button(IDC_CLEAR_SEND, "清除", 200, 42, 40, 14, kHidden | kPush),
+        Static(IDC_SYSTEM_ICON, "", 255, 16, 20, 20, kHidden | SS_ICON),
+        Button(IDC_HEX_RECEIVE, "Check1", 136, 70, 12, 10, kHidden | kCheck),
         Static(IDC_STATIC, "十六进制接收", 150, 71, 50, 8, kHidden | SS_LEFT),
-        Button(1020, "Check1", 136, 84, 12, 10, kHidden | kCheck),
+        Button(IDC_HEX_SEND, "Check1", 136, 84, 12, 10, kHidden | kCheck),
         Static(IDC_STATIC, "十六进制发送", 150, 85, 50, 8, kHidden | SS_LEFT),
-        Button(1021, "Check1", 136, 98, 12, 10, kHidden | kCheck),
+        Button(IDC_AUTO_SEND, "Check1", 136, 98, 12, 10, kHidden | kCheck),
         Static(IDC_STATIC, "一秒自动发送", 150, 99, 50, 8, kHidden | SS_LEFT),
         Button(IDC_STATIC, "时间", 260, 40, 110, 24, kHidden | kGroup),
         Static(IDC_STATIC, "连续读取间隔", 266, 50, 50, 8, kHidden | SS_LEFT),
-        Edit(1045, 318, 48, 30, 12, kHidden | kEdit),
+        Edit(IDC_INTERVAL, 318, 48, 30, 12, kHidden | kEdit),
         Static(IDC_STATIC, "ms", 352, 50, 12, 8, kHidden | SS_LEFT),
         Static(IDC_STATIC, "左侧", 210, 70, 20, 8, kHidden | SS_LEFT),
         Static(IDC_STATIC, "距离值", 232, 70, 26, 8, kHidden | SS_LEFT),
-        Edit(1047, 260, 68, 40, 12, kHidden | kEdit),
+        Edit(IDC_DISTANCE_LEFT, 260, 68, 40, 12, kHidden | kEdit),
         Static(IDC_STATIC, "中间", 210, 86, 20, 8, kHidden | SS_LEFT),
         Static(IDC_STATIC, "距离值", 232, 86, 26, 8, kHidden | SS_LEFT),
-        Edit(1048, 260, 84, 40, 12, kHidden | kEdit),
+        Edit(IDC_DISTANCE_MIDDLE, 260, 84, 40, 12, kHidden | kEdit),
         Static(IDC_STATIC, "右侧", 210, 102, 20, 8, kHidden | SS_LEFT),
         Static(IDC_STATIC, "距离值", 232, 102, 26, 8, kHidden | SS_LEFT),
-        Edit(1049, 260, 100, 40, 12, kHidden | kEdit),
-        Edit(1050, 306, 84, 30, 12, kHidden | kEdit),
+        Edit(IDC_DISTANCE_RIGHT, 260, 100, 40, 12, kHidden | kEdit),
+        Edit(IDC_DISTANCE_EXTRA, 306, 84, 30, 12, kHidden | kEdit),
         Static(IDC_STATIC, "单位：CM", 306, 102, 40, 8, kHidden | SS_LEFT),
     };
     return t;
@@ -160,33 +137,37 @@ DialogTemplate PersonnelDialog() {
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     t.items = {
         Button(IDC_STATIC, "人员基本信息", 14, 46, 301, 144, kChild | kGroup),
-        Item(1020, DialogItemClass::ListView, "List1", 18, 56, 293, 134,
+        Item(IDC_PERSONNEL_LIST, DialogItemClass::ListView, "List1", 18, 56, 293, 134,
              kChild | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP),
-        Button(1021, "增加", 15, 14, 38, 22, kChild | kPush),
-        Button(1022, "修改", 67, 14, 38, 22, kChild | kPush),
-        Button(1023, "删除", 119, 14, 38, 22, kChild | kPush),
-        Button(1024, "查找", 171, 14, 38, 22, kChild | kPush),
-        Button(1029, "保存", 223, 14, 38, 22, kChild | kPush),
-        Button(1030, "关闭", 275, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_ADD, "增加", 15, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_MODIFY, "修改", 67, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_DELETE, "删除", 119, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_FIND, "查找", 171, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_SAVE, "保存", 223, 14, 38, 22, kChild | kPush),
+        Button(IDC_PERSONNEL_CLOSE, "关闭", 275, 14, 38, 22, kChild | kPush),
     };
     return t;
 }
 
+// The icon sources are Qt resources of this static library, named
+// <id>-<size>.xpm.
+void RegisterProgramIcons() {
+    static const QRegularExpression name(QStringLiteral("^(\\d+)-(\\d+)\\.xpm$"));
+    const QDir folder(QStringLiteral(":/qln72t/icons"));
+    for (const QString& file : folder.entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (match.hasMatch())
+            RegisterIconImage(match.captured(1).toInt(), QImage(folder.filePath(file)));
+    }
+}
+
 } // namespace
 
-const std::vector<DialogTemplate>& ProgramDialogTemplates() {
-    static const std::vector<DialogTemplate> templates = {AboutBox(), SetupDialog(),
-                                                          PersonnelDialog()};
-    return templates;
-}
-
-const std::vector<std::pair<int, QString>>& ProgramStrings() {
-    static const std::vector<std::pair<int, QString>> strings = {
-        {IDS_ABOUTBOX, QStringLiteral("关于 Tavolen(&A)...")},
-    };
-    return strings;
-}
-
-void InitProgramIconFiles() {
+void RegisterProgramResources() {
+    // Q_INIT_RESOURCE may not stand inside a namespace.
     Q_INIT_RESOURCE(icons);
+    for (const DialogTemplate& dialog : {AboutBox(), SetupDialog(), PersonnelDialog()})
+        RegisterDialogTemplate(dialog);
+    RegisterStringResource(IDS_ABOUTBOX, QStringLiteral("关于 Tavolen(&A)..."));
+    RegisterProgramIcons();
 }

@@ -37,34 +37,16 @@ if compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null 
     exit
 fi
 
-# The default device of COMn (without a link): COM1-2 ttyS0-1, COM3-10
-# ttyUSB0-7, COM11-16 ttyACM0-5.
-default_device() {
-    local n=$1
-    if [ "$n" -le 2 ]; then
-        echo "/dev/ttyS$((n - 1))"
-    elif [ "$n" -le 10 ]; then
-        echo "/dev/ttyUSB$((n - 3))"
-    else
-        echo "/dev/ttyACM$((n - 11))"
-    fi
-}
-
-# A COM name whose own device does not exist, so that no real port is hidden.
-com=""
-for n in $(seq 3 16) 1 2; do
-    if [ ! -e "$(default_device "$n")" ]; then
-        com=$n
-        break
-    fi
-done
-if [ -z "$com" ]; then
+port_dir=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-ports.XXXXXX")
+# A COM name whose own device does not exist, so that no real port is hidden;
+# the simulator knows the COM table.
+if ! com=$("$sim" --free-com --port-dir "$port_dir" 2>/dev/null); then
+    rm -rf "$port_dir"
     echo "run: every COM name has a device; starting without the simulated sensor."
     launch "$tool"
     exit
 fi
 
-port_dir=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-ports.XXXXXX")
 sim_out="$port_dir/.sim-output"
 sim_pid=""
 cleanup() {

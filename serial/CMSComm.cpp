@@ -8,11 +8,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
-// Long enough for a full output buffer at 1200 baud; the port closes anyway after it.
-constexpr int CLOSE_DRAIN_MS = 10000;
+// How long closing waits for the line to take what is still waiting; a
+// stalled line must not hold the window longer than this.
+constexpr int CLOSE_DRAIN_MS = 1000;
+// How often closing looks again at the driver's own queue while it empties.
+constexpr int DRAIN_POLL_MS = 5;
+
+// A write that the driver cannot take for the moment, as opposed to a device
+// that has gone (EIO, ENXIO, ENODEV, a hang-up).
+bool IsWriteDeferred(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Bytes the driver holds that have not left on the wire yet.
+int DriverOutputCount(int descriptor) {
+    int count = 0;
+    return ioctl(descriptor, TIOCOUTQ, &count) == 0 ? count : 0;
+}
 } // namespace
 
 CMSComm::CMSComm(QObject* parent) : QObject(parent) {
@@ -40,6 +58,8 @@ void CMSComm::SetInBufferSize(short size) {
 }
 
 void CMSComm::SetOutBufferSize(short size) {
+    if (size < 1)
+        throw CCommError(QStringLiteral("输出缓冲区大小 %1 无效：应为正数。").arg(size));
     m_nOutBufferSize = size;
 }
 
@@ -142,27 +162,43 @@ void CMSComm::OpenPort() {
         m_port.clearError();
         throw;
     }
+    // Whatever the device sent before this moment belongs to an earlier session.
+    m_port.clear(QSerialPort::Input);
     m_strDevice = device;
     m_bLineless = IsPseudoTerminalDevice(device);
     m_input.clear();
+    m_output.clear();
+    m_pWriteNotifier = std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Write);
+    m_pWriteNotifier->setEnabled(false);
+    connect(m_pWriteNotifier.get(), &QSocketNotifier::activated, this, &CMSComm::WriteWaiting);
     m_bLinkLost = false;
     m_bPortOpen = true;
 }
 
 void CMSComm::ClosePort() {
+    m_pWriteNotifier.reset();
     if (m_port.isOpen()) {
-        // Output is written from the event loop; give what is still queued its
-        // chance to leave before the descriptor goes.
+        const int descriptor = static_cast<int>(m_port.handle());
+        // What waits gets its second to leave, here and in the driver; what
+        // the line has not taken by then is dropped, so that closing never
+        // hangs on a line that does not move.
         const QDeadlineTimer deadline(CLOSE_DRAIN_MS);
-        while (!m_bLinkLost && m_port.bytesToWrite() > 0 && !deadline.hasExpired() &&
-               m_port.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+        while (!m_bLinkLost && !m_output.isEmpty() && !deadline.hasExpired()) {
+            pollfd fd{descriptor, POLLOUT, 0};
+            if (poll(&fd, 1, static_cast<int>(deadline.remainingTime())) > 0)
+                WriteWaiting();
         }
+        while (!m_bLinkLost && DriverOutputCount(descriptor) > 0 && !deadline.hasExpired())
+            poll(nullptr, 0, DRAIN_POLL_MS);
+        if (!m_output.isEmpty() || DriverOutputCount(descriptor) > 0)
+            tcflush(descriptor, TCOFLUSH);
         // Qt restores the line it found on close; that fails on a custom rate.
-        ResetCustomSpeed(static_cast<int>(m_port.handle()));
+        ResetCustomSpeed(descriptor);
         m_port.close();
         m_port.clearError();
     }
     m_input.clear();
+    m_output.clear();
     m_bPortOpen = false;
     m_bLinkLost = false;
 }
@@ -178,15 +214,42 @@ void CMSComm::SetOutput(std::span<const Byte> bytes) {
     if (!m_bPortOpen)
         throw CCommError(QStringLiteral("串口尚未打开，无法发送：请先打开串口。"));
     ThrowIfLost();
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<qsizetype>(bytes.size()));
-    if (m_port.write(data) != data.size())
-        throw CCommError(
-            QStringLiteral("向串口 %1 发送数据失败（%2）：请关闭串口，检查连接后重试。")
-                .arg(PortLabel(), m_port.errorString()));
-    // Hand the bytes to the driver now if it takes them without waiting; the
-    // event loop writes whatever is left.
-    m_port.flush();
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (size > m_nOutBufferSize)
+        throw CCommError(QStringLiteral("要发送的 %1 字节超过了串口 %2 的输出缓冲区（%3 字节）："
+                                        "没有发送任何数据。")
+                             .arg(size)
+                             .arg(PortLabel())
+                             .arg(m_nOutBufferSize));
+    if (m_output.size() + size > m_nOutBufferSize)
+        throw CCommError(QStringLiteral("串口 %1 暂时不接收数据（还有 %2 字节等待发送），"
+                                        "本次请求没有发送：请确认设备在读取数据，稍后再试。")
+                             .arg(PortLabel())
+                             .arg(m_output.size()));
+    m_output.append(reinterpret_cast<const char*>(bytes.data()), size);
+    WriteWaiting();
+}
+
+void CMSComm::WriteWaiting() {
+    if (!m_port.isOpen() || m_bLinkLost)
+        return;
+    const int descriptor = static_cast<int>(m_port.handle());
+    while (!m_output.isEmpty()) {
+        const ssize_t written =
+            write(descriptor, m_output.constData(), static_cast<std::size_t>(m_output.size()));
+        if (written > 0) {
+            m_output.remove(0, written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && IsWriteDeferred(errno))
+            break;
+        MarkLost();
+        return;
+    }
+    if (m_pWriteNotifier)
+        m_pWriteNotifier->setEnabled(!m_output.isEmpty());
 }
 
 ByteVector CMSComm::GetInput() {
@@ -220,11 +283,18 @@ void CMSComm::RaiseReceiveEvent() {
 void CMSComm::OnPortError(QSerialPort::SerialPortError error) {
     const bool deviceGone = error == QSerialPort::ResourceError ||
                             error == QSerialPort::ReadError || error == QSerialPort::WriteError;
-    if (!deviceGone || !m_bPortOpen || m_bLinkLost)
+    if (deviceGone)
+        MarkLost();
+}
+
+void CMSComm::MarkLost() {
+    if (!m_bPortOpen || m_bLinkLost)
         return;
     // Qt may keep its read notifier armed after a failed read, and the notifier
     // is in the middle of its own signal here: close from the event loop.
     m_bLinkLost = true;
+    if (m_pWriteNotifier)
+        m_pWriteNotifier->setEnabled(false);
     QMetaObject::invokeMethod(this, &CMSComm::DropLink, Qt::QueuedConnection);
 }
 
@@ -232,6 +302,8 @@ void CMSComm::DropLink() {
     if (!m_bLinkLost || !m_port.isOpen())
         return;
     m_input.append(m_port.readAll());
+    m_pWriteNotifier.reset();
+    m_output.clear();
     m_port.close();
     m_port.clearError();
     emit LinkLost();

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <memory>
 #include <span>
 
 // The serial control the main window drives: the property model of the
@@ -35,6 +37,8 @@ public:
     // dropped when more arrives than the control's buffer would hold.
     void SetInBufferSize(short size);
     short GetInBufferSize() const { return m_nInBufferSize; }
+    // The most bytes kept for a line that is not taking them (beyond what the
+    // driver itself holds); at least 1.
     void SetOutBufferSize(short size);
     short GetOutBufferSize() const { return m_nOutBufferSize; }
     void SetInputLen(short length);
@@ -52,9 +56,14 @@ public:
     // the control closed; closing always succeeds, a lost device included.
     void SetPortOpen(bool open);
 
-    // Queues the bytes unchanged for sending. QSerialPort hands them to the
-    // driver from the event loop; closing the port first sends what is queued.
+    // Sends the bytes unchanged: what the driver does not take at once waits,
+    // in order, until the line takes it. A request that does not fit beside
+    // what already waits (OutBufferSize in all) is refused whole: nothing of it
+    // is sent and the port stays open. Closing waits at most a second for
+    // waiting bytes to leave, then drops them.
     void SetOutput(std::span<const Byte> bytes);
+    // Bytes accepted but not yet taken by the driver.
+    int OutBufferCount() const { return static_cast<int>(m_output.size()); }
     // Takes the waiting bytes (all of them, or InputLen at most) in arrival order.
     ByteVector GetInput();
     int InBufferCount() const { return static_cast<int>(m_input.size()); }
@@ -72,6 +81,8 @@ signals:
 
 private:
     void OnReadyRead();
+    void WriteWaiting();
+    void MarkLost();
     void OnPortError(QSerialPort::SerialPortError error);
     void RaiseReceiveEvent();
     void DropLink();
@@ -96,4 +107,8 @@ private:
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;
+    // Written here rather than through QSerialPort, which takes a full driver
+    // queue (EAGAIN) for a lost device.
+    QByteArray m_output;
+    std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
 };

@@ -1,6 +1,5 @@
 #include "serial/ComNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,16 +8,6 @@
 #include <unistd.h>
 
 namespace {
-QString DefaultDevicePath(int n) {
-    if (n >= 1 && n <= 2)
-        return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-    if (n >= 3 && n <= 10)
-        return QStringLiteral("/dev/ttyUSB%1").arg(n - 3);
-    if (n >= 11 && n <= COM_PORT_LAST)
-        return QStringLiteral("/dev/ttyACM%1").arg(n - 11);
-    return {};
-}
-
 // Every /dev/ttyS node exists whether or not a UART sits behind it; the
 // kernel reports the UART type in sysfs, 0 meaning none found.
 bool HasUart(const QString& devicePath) {
@@ -35,17 +24,11 @@ bool HasUart(const QString& devicePath) {
 } // namespace
 
 QString ComPortDirectory() {
-    const QString dir = qEnvironmentVariable("QLN72T_PORT_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/qln72t/ports");
+    return QFile::decodeName(DefaultComPortDirectory().c_str());
 }
 
 QString ComPortName(int n) {
-    return QStringLiteral("COM%1").arg(n);
+    return QString::fromStdString(ComLinkName(n));
 }
 
 QString ComDevicePath(int n) {
@@ -56,7 +39,7 @@ QString ComDevicePath(int n) {
         const QString target = link.canonicalFilePath();
         return target.isEmpty() ? link.symLinkTarget() : target;
     }
-    return DefaultDevicePath(n);
+    return QFile::decodeName(DefaultComDevice(n).c_str());
 }
 
 bool IsComPortPresent(int n) {

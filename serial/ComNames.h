@@ -1,21 +1,22 @@
 #pragma once
 
+#include "serial/com/ComTable.h"
+
 #include <QString>
 
-// The COM names COM1..COM16 of the port list, and the devices behind them.
-inline constexpr int COM_PORT_FIRST = 1;
-inline constexpr int COM_PORT_LAST = 16;
+// The COM names COM1..COM16 of the port list, and the devices behind them, as
+// the Qt side of the program asks for them; the table itself is ComTable.
 
-// The folder whose COMn links override the default table: $QLN72T_PORT_DIR
-// when set, else qln72t/ports in the user's configuration folder.
+// The folder whose COMn links override the default table
+// (DefaultComPortDirectory).
 QString ComPortDirectory();
 
 // "COM" and the number in decimal.
 QString ComPortName(int n);
 
 // The device COMn names: the target of the link COMn in the port directory
-// when there is one, else COM1-COM2 /dev/ttyS0-1, COM3-COM10 /dev/ttyUSB0-7,
-// COM11-COM16 /dev/ttyACM0-5. Empty for numbers outside 1..16.
+// when there is one, else DefaultComDevice(n). Empty for numbers outside
+// 1..16.
 QString ComDevicePath(int n);
 
 // True when COMn's device is a character device with hardware behind it that

@@ -93,6 +93,12 @@ CLineSettings CLineSettings::Parse(const QString& text) {
         settings.stopBits = QSerialPort::TwoStop;
     else
         ThrowBadField(text, QStringLiteral("停止位“%1”应为 1、1.5 或 2").arg(fields[3]));
+    // A serial line here knows one or two stop bits; only a 5-bit word turns
+    // the two-stop-bit setting into 1.5 on the wire.
+    if (settings.stopBits == QSerialPort::OneAndHalfStop && settings.dataBits != QSerialPort::Data5)
+        ThrowBadField(text, QStringLiteral("停止位 1.5 只能与 5 个数据位一起使用，"
+                                           "%1 个数据位时请选 1 或 2 个停止位")
+                                .arg(settings.dataBits));
     return settings;
 }
 
@@ -103,7 +109,11 @@ void CLineSettings::ApplyTo(QSerialPort& port, bool lineless) const {
         ThrowRefusedField(QStringLiteral("校验位"), ParityName(parity), port.errorString());
     if (!port.setDataBits(dataBits) && !lineless)
         ThrowRefusedField(QStringLiteral("数据位"), QString::number(dataBits), port.errorString());
-    if (!port.setStopBits(stopBits))
+    // Qt takes 1.5 and sets one stop bit; the two-stop-bit flag is what gives
+    // a 5-bit word its 1.5.
+    const QSerialPort::StopBits lineStopBits =
+        stopBits == QSerialPort::OneAndHalfStop ? QSerialPort::TwoStop : stopBits;
+    if (!port.setStopBits(lineStopBits))
         ThrowRefusedField(QStringLiteral("停止位"), StopBitsName(stopBits), port.errorString());
     const bool speedSet =
         IsStandardSpeed(nBaud) ? port.setBaudRate(nBaud) : SetCustomSpeed(descriptor, nBaud);

@@ -14,7 +14,8 @@ struct CLineSettings {
     // Throws CCommError naming the field that is wrong. Fields are taken as they
     // stand: no blanks, the baud rate any positive decimal number (a typed 1500
     // too), parity one of n e o m s in either case, data bits 5..8, stop bits 1,
-    // 1.5 or 2.
+    // 2, or 1.5 with 5 data bits only (set on the line as two stop bits, which
+    // the hardware sends as 1.5 after a 5-bit word).
     static CLineSettings Parse(const QString& text);
 
     // Sets every field on an open port; throws CCommError naming the field the

@@ -1,7 +1,8 @@
 #include "sim/PortLink.h"
 
+#include "serial/com/ComTable.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string LinkPath(const std::string& directory, int n) {
-    return (fs::path(directory) / ("COM" + std::to_string(n))).string();
+    return (fs::path(directory) / ComLinkName(n)).string();
 }
 
 // A dangling link still holds its name: another simulator may be starting.
@@ -22,29 +23,18 @@ bool LinkExists(const std::string& path) {
 }
 } // namespace
 
-std::string CPortLink::DefaultDirectory() {
-    if (const char* dir = std::getenv("QLN72T_PORT_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    fs::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
-        config = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr)
-        config = fs::path(home) / ".config";
-    return (config / "qln72t" / "ports").string();
-}
-
 CPortLink::CPortLink(const std::string& directory, int comNumber, const std::string& target)
     : m_strTarget(target) {
     fs::create_directories(directory);
     if (comNumber == 0) {
-        for (int n = 1; n <= MAX_COM && comNumber == 0; ++n) {
+        for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST && comNumber == 0; ++n) {
             if (!LinkExists(LinkPath(directory, n)))
                 comNumber = n;
         }
         if (comNumber == 0)
             throw std::runtime_error("every name COM1..COM16 is taken in " + directory);
     }
-    if (comNumber < 1 || comNumber > MAX_COM)
+    if (comNumber < COM_PORT_FIRST || comNumber > COM_PORT_LAST)
         throw std::runtime_error("COM number must be 1..16");
     const std::string path = LinkPath(directory, comNumber);
     if (symlink(target.c_str(), path.c_str()) != 0)

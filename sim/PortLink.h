@@ -7,12 +7,7 @@
 // someone has pointed it elsewhere meanwhile.
 class CPortLink {
 public:
-    static constexpr int MAX_COM = 16;
-
-    // $QLN72T_PORT_DIR, else qln72t/ports in $XDG_CONFIG_HOME or ~/.config.
-    static std::string DefaultDirectory();
-
-    // comNumber 0 takes the first COM number whose link is absent. Creates the
+    // comNumber 0 takes the first COM number (from COM1) whose link is absent. Creates the
     // directory when missing. Throws std::runtime_error with the reason.
     CPortLink(const std::string& directory, int comNumber, const std::string& target);
     ~CPortLink();

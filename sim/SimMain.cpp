@@ -1,6 +1,7 @@
 // qln72t-sim: a simulated QLN-72T sensor on a new pseudo-terminal, linked as
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
+#include "serial/com/ComTable.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
@@ -24,7 +25,7 @@ void OnStopSignal(int signal) {
 }
 
 struct SimOptions {
-    std::string portDir = CPortLink::DefaultDirectory();
+    std::string portDir = DefaultComPortDirectory();
     int com = 0;
     int address = CSensorModel::DEFAULT_ADDRESS;
     bool card = false;
@@ -32,6 +33,7 @@ struct SimOptions {
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
     bool continuous = false;
+    bool freeCom = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
@@ -40,6 +42,8 @@ struct SimOptions {
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--continuous]\n"
+                 "       qln72t-sim --free-com [--port-dir DIR]\n"
+                 "       qln72t-sim --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
                  "                  ~/.config/qln72t/ports)\n"
                  "  --com N         COM number 1..16 (default: the first one not linked)\n"
@@ -48,7 +52,10 @@ struct SimOptions {
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
                  "  --interval MS   period of continuous output (default 200)\n"
                  "  --continuous    start in continuous output mode, as a sensor set so by\n"
-                 "                  an earlier run (default: answer mode)\n");
+                 "                  an earlier run (default: answer mode)\n"
+                 "  --free-com      print a COM number whose own device does not exist and\n"
+                 "                  which is not linked in the port directory, and exit\n"
+                 "                  (status 1 when there is none)\n");
     std::exit(2);
 }
 
@@ -69,7 +76,9 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
                                          {"continuous", no_argument, nullptr, 'o'},
+                                         {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, 'v'},
                                          {nullptr, 0, nullptr, 0}};
     SimOptions opts;
     int c = 0;
@@ -79,7 +88,7 @@ SimOptions ParseOptions(int argc, char** argv) {
             opts.portDir = optarg;
             break;
         case 'c':
-            opts.com = static_cast<int>(ParseNumber(optarg, 1, CPortLink::MAX_COM, "bad --com"));
+            opts.com = static_cast<int>(ParseNumber(optarg, 1, COM_PORT_LAST, "bad --com"));
             break;
         case 'a':
             opts.address = static_cast<int>(ParseNumber(optarg, 0, 255, "bad --address"));
@@ -102,8 +111,14 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'o':
             opts.continuous = true;
             break;
+        case 'f':
+            opts.freeCom = true;
+            break;
         case 'h':
             Usage(nullptr);
+        case 'v':
+            std::printf("qln72t-sim %s\n", QLN72T_VERSION);
+            std::exit(0);
         default:
             Usage("unknown option");
         }
@@ -148,6 +163,15 @@ void Serve(CPseudoTerminal& pty, CSensorModel& sensor, const sigset_t& waitMask)
 
 int main(int argc, char** argv) {
     const SimOptions opts = ParseOptions(argc, argv);
+    if (opts.freeCom) {
+        const int com = FreeComNumber(opts.portDir);
+        if (com == 0) {
+            std::fprintf(stderr, "qln72t-sim: every COM name has a device or a link\n");
+            return 1;
+        }
+        std::printf("%d\n", com);
+        return 0;
+    }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

@@ -112,11 +112,19 @@ bool CIconButton::StoreIcon(int index, HICON icon) {
 
 int CIconButton::SetIcon(HICON in, HICON out) {
     const bool outDerived = out == DerivedOutIcon(OutIconGrey) || out == DerivedOutIcon(OutIconDim);
+    // A handle the button holds now is destroyed by the release below, so one
+    // handed in again is gone before it could be stored.
+    auto held = [this](HICON icon) {
+        return icon != nullptr && std::any_of(m_icons.begin(), m_icons.end(),
+                                              [icon](const auto& e) { return e.hIcon == icon; });
+    };
+    const bool inGone = held(in);
+    const bool outGone = !outDerived && held(out);
     ReleaseImages(true);
     // The button owns both icons from here on, so an out icon that is never
     // stored is destroyed rather than lost.
     auto dropOut = [&] {
-        if (out != nullptr && !outDerived)
+        if (out != nullptr && !outDerived && !outGone && out != in)
             DestroyIcon(out);
     };
     if (in == nullptr) {
@@ -124,12 +132,20 @@ int CIconButton::SetIcon(HICON in, HICON out) {
         Repaint();
         return 0;
     }
+    if (inGone) {
+        dropOut();
+        return 1;
+    }
     if (!StoreIcon(0, in)) {
         ReleaseImages(true);
         dropOut();
         return 1;
     }
     if (out != nullptr) {
+        if (outGone) {
+            ReleaseImages(true);
+            return 1;
+        }
         if (out == DerivedOutIcon(OutIconDim))
             out = MakeDimIcon(in);
         else if (out == DerivedOutIcon(OutIconGrey))
@@ -238,9 +254,13 @@ void CIconButton::EnsureToolTip() {
 
 void CIconButton::ReleaseImages(bool release) {
     if (release) {
-        for (const IconEntry& entry : m_icons)
-            if (entry.hIcon != nullptr)
-                DestroyIcon(entry.hIcon);
+        // One handle may stand in two entries (the same icon given as in and
+        // out icon); it is destroyed once.
+        for (auto entry = m_icons.begin(); entry != m_icons.end(); ++entry)
+            if (entry->hIcon != nullptr &&
+                std::none_of(m_icons.begin(), entry,
+                             [&](const IconEntry& e) { return e.hIcon == entry->hIcon; }))
+                DestroyIcon(entry->hIcon);
         for (const BitmapEntry& entry : m_bitmaps) {
             if (entry.hBitmap != nullptr)
                 DeleteObject(entry.hBitmap);
@@ -321,6 +341,7 @@ void CIconButton::DrawItem(CDrawItemRequest& request) {
     m_bDisabled = (request.itemState & ODS_DISABLED) != 0;
 
     Surface dc(request.image);
+    dc.SelectObject(request.font);
     const RECT item = ToRect(request.rcItem);
     RECT work = item;
     dc.SetBkMode(TRANSPARENT);

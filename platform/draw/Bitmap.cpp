@@ -14,11 +14,17 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     return *this;
 }
 
+// A bitmap that already holds a handle makes no second one: it could not be
+// attached and would be lost.
 bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height) {
+    if (m_hBitmap != nullptr)
+        return false;
     return Attach(::CreateCompatibleBitmap(surface, width, height));
 }
 
 bool Bitmap::CreateBitmap(int width, int height, int planes, int bitsPerPixel) {
+    if (m_hBitmap != nullptr)
+        return false;
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/draw/BasicTypes.h"
+
 #include <QColor>
 #include <QRgb>
 #include <cstdint>
@@ -7,7 +9,6 @@
 // A colour as the controls store it: red in the low byte, then green, then
 // blue, the top byte 0.
 using COLORREF = std::uint32_t;
-using BYTE = std::uint8_t;
 
 constexpr COLORREF RGB(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/res/WindowStyles.h"
+#include "platform/draw/BasicTypes.h"
 
 // Plain geometry and the drawing constants the controls are written against.
 // Rectangles exclude their right and bottom edges, as drawing code assumes.

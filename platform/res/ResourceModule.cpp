@@ -2,10 +2,7 @@
 
 #include "platform/draw/Dib.h"
 #include "platform/draw/SystemMetrics.h"
-#include "res/ProgramResources.h"
 
-#include <QDir>
-#include <QRegularExpression>
 #include <map>
 
 namespace {
@@ -15,22 +12,18 @@ struct IconImages {
 };
 
 std::map<int, IconImages>& Icons() {
-    static std::map<int, IconImages> icons = [] {
-        InitProgramIconFiles();
-        std::map<int, IconImages> loaded;
-        static const QRegularExpression name(QStringLiteral("^(\\d+)-(\\d+)\\.xpm$"));
-        const QDir folder(QStringLiteral(":/qln72t/icons"));
-        for (const QString& file : folder.entryList(QDir::Files)) {
-            const QRegularExpressionMatch match = name.match(file);
-            if (!match.hasMatch())
-                continue;
-            QImage image(folder.filePath(file));
-            if (!image.isNull())
-                loaded[match.captured(1).toInt()].bySize[image.width()] = image;
-        }
-        return loaded;
-    }();
+    static std::map<int, IconImages> icons;
     return icons;
+}
+
+std::map<int, DialogTemplate>& Dialogs() {
+    static std::map<int, DialogTemplate> dialogs;
+    return dialogs;
+}
+
+std::map<int, QString>& Strings() {
+    static std::map<int, QString> strings;
+    return strings;
 }
 
 std::map<std::pair<int, int>, QByteArray>& Binaries() {
@@ -40,18 +33,22 @@ std::map<std::pair<int, int>, QByteArray>& Binaries() {
 
 } // namespace
 
+void RegisterDialogTemplate(const DialogTemplate& dialog) {
+    Dialogs()[dialog.id] = dialog;
+}
+
 const DialogTemplate* FindDialogTemplate(int id) {
-    for (const DialogTemplate& each : ProgramDialogTemplates())
-        if (each.id == id)
-            return &each;
-    return nullptr;
+    const auto found = Dialogs().find(id);
+    return found != Dialogs().end() ? &found->second : nullptr;
+}
+
+void RegisterStringResource(int id, const QString& text) {
+    Strings()[id] = text;
 }
 
 QString LoadStringResource(int id) {
-    for (const auto& [stringId, text] : ProgramStrings())
-        if (stringId == id)
-            return text;
-    return QString();
+    const auto found = Strings().find(id);
+    return found != Strings().end() ? found->second : QString();
 }
 
 std::vector<int> IconResourceSizes(int id) {

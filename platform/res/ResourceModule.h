@@ -11,14 +11,20 @@
 
 // The application's resource module: dialog templates, strings, icons and typed
 // binary resources by id. Every look-up of a missing id is refused with a null
-// or empty result.
+// or empty result. The module holds no resources of its own: the program
+// registers its resources once at start-up, and tests register what they need.
 
 // Resource types of the binary resources, numbered as their formats expect.
 inline constexpr int RT_BITMAP = 2;
 inline constexpr int RT_MENU = 4;
 inline constexpr int RT_TOOLBAR = 241;
 
+// Registering again under the same id replaces the template; a pointer found
+// before then sees the new one.
+void RegisterDialogTemplate(const DialogTemplate& dialog);
 const DialogTemplate* FindDialogTemplate(int id);
+
+void RegisterStringResource(int id, const QString& text);
 
 // The string with that id, or an empty string.
 QString LoadStringResource(int id);

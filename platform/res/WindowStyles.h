@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/draw/BasicTypes.h"
 
 // Window and control style bits as dialog templates carry them. Values are the
 // classic ones, so that a control's type can be read from its low style bits.
-
-using DWORD = std::uint32_t;
 
 // Any window
 inline constexpr DWORD WS_POPUP = 0x80000000u;

@@ -118,7 +118,8 @@ bool CControlEventFilter::PaintOwnerDrawn(QWidget* control) {
                              state,
                              control,
                              m_backBuffer,
-                             QRect(QPoint(0, 0), control->size())};
+                             QRect(QPoint(0, 0), control->size()),
+                             control->font()};
     m_pController->DrawItem(request);
     QPainter painter(control);
     painter.drawImage(0, 0, m_backBuffer);

@@ -1,5 +1,7 @@
 #include "platform/window/CListCtrl.h"
 
+#include "platform/window/CFullRowFocusDelegate.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -160,6 +162,16 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
     const DWORD previous = GetExtendedStyle();
     m_pList->setProperty(kExtendedStyle, static_cast<uint>(style));
     m_pList->setShowGrid(style & LVS_EX_GRIDLINES);
+    const bool fullRow = (style & LVS_EX_FULLROWSELECT) != 0;
+    if (fullRow != (dynamic_cast<CFullRowFocusDelegate*>(m_pList->itemDelegate()) != nullptr)) {
+        QAbstractItemDelegate* previousDelegate = m_pList->itemDelegate();
+        if (fullRow)
+            m_pList->setItemDelegate(new CFullRowFocusDelegate(m_pList));
+        else
+            m_pList->setItemDelegate(new QStyledItemDelegate(m_pList));
+        if (previousDelegate && previousDelegate->parent() == m_pList)
+            previousDelegate->deleteLater();
+    }
     return previous;
 }
 

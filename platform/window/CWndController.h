@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/draw/Fonts.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCursor>
@@ -17,7 +18,8 @@ class QPainter;
 // The draw-item request an owner-drawn control receives: the state bits, the
 // back buffer to paint (the size of the control; the widget copies it to the
 // screen in one drawImage when DrawItem returns), the item rectangle and the
-// control's id.
+// control's id, and the font the drawing context starts with: the control's
+// own.
 struct CDrawItemRequest {
     UINT CtlType = ODT_BUTTON;
     int CtlID = 0;
@@ -26,6 +28,7 @@ struct CDrawItemRequest {
     QWidget* hwndItem = nullptr;
     QImage& image;
     QRect rcItem; // 0, 0, client width, client height
+    QFont font = TemplateFont(QStringLiteral("宋体"), 9);
 };
 
 // A controller object that takes over an existing control of a dialog

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/draw/BasicTypes.h"
 #include "platform/res/WindowStyles.h"
 
 #include <cstdint>
 
 // Numbers that dialogs and controllers exchange, with their classic values, so
 // that code written against the message names reads and tests the same bits.
-
-using UINT = std::uint32_t;
-using LRESULT = std::intptr_t;
 
 // Dialog results and command ids
 inline constexpr int IDOK = 1;

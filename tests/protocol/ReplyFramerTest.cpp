@@ -1,4 +1,5 @@
 #include "protocol/ReplyFramer.h"
+#include "ReplyStreams.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
 
@@ -9,14 +10,8 @@
 
 namespace {
 
-ByteVector Hex(const char* text) {
-    ByteVector bytes;
-    HexTextToBytes(text, bytes);
-    return bytes;
-}
-
 // Feeds bytes and writes each report as a short word, the way the window
-// would apply it: "addr=N", "written", "other", "card=N:t1,t2,t3,t4", "checksum".
+// would apply it.
 class FramerLog {
 public:
     void Feed(std::span<const Byte> chunk) {
@@ -26,41 +21,15 @@ public:
     void Feed(const char* hex) { Feed(Hex(hex)); }
 
     ReplyFramer framer;
-    std::vector<std::string> events;
+    Events events;
 
 private:
     void Record(const FeedReport& report) {
-        if (report.status == FeedStatus::Nothing)
-            return;
-        if (report.status == FeedStatus::ChecksumError) {
+        if (report.status == FeedStatus::ChecksumError)
             events.push_back("checksum");
-            return;
-        }
-        const ReplyMeaning meaning = InterpretReply(report.Bytes());
-        switch (meaning.kind) {
-        case ReplyKind::AddressReply:
-            events.push_back("addr=" + std::to_string(meaning.address));
-            break;
-        case ReplyKind::AddressWritten:
-            events.push_back("written");
-            break;
-        case ReplyKind::OtherShort:
-            events.push_back("other");
-            break;
-        case ReplyKind::CardData:
-            events.push_back("card=" + std::to_string(meaning.address) + ":" +
-                             meaning.cardTexts[0] + "," + meaning.cardTexts[1] + "," +
-                             meaning.cardTexts[2] + "," + meaning.cardTexts[3]);
-            break;
-        }
+        else if (report.status == FeedStatus::Frame)
+            events.push_back(ReplyWord(report.Bytes()));
     }
-};
-
-using Events = std::vector<std::string>;
-
-struct StreamCase {
-    const char* bytes;
-    Events expected;
 };
 
 class FramerStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -68,28 +37,10 @@ class FramerStreams : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(FramerStreams, ReportInOrder) {
     FramerLog log;
     log.Feed(GetParam().bytes);
-    EXPECT_EQ(log.events, GetParam().expected) << GetParam().bytes;
+    EXPECT_EQ(log.events, GetParam().framer) << GetParam().bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, FramerStreams,
-    ::testing::Values(
-        StreamCase{"68 04 07 05 10", {"addr=5"}}, StreamCase{"68 04 07 05 11", {"checksum"}},
-        StreamCase{"68 04 02 FF 05", {"written"}}, StreamCase{"68 04 02 00 06", {"other"}},
-        StreamCase{"68 07 12 AB CD EF 01 81", {"card=18:ab,cd,ef,01"}},
-        StreamCase{"68 07 00 0A FF 00 10 20", {"card=0:0a,ff,00,10"}},
-        // A length byte other than 4 or 7 drops the start; what follows waits for 68.
-        StreamCase{"68 05 04 07 05 10", {}},
-        StreamCase{"68 05 04 07 05 10 68 04 07 05 10", {"addr=5"}},
-        // A 68 inside a card frame restarts the framer at that byte.
-        StreamCase{"68 07 12 AB 68 EF 01 81", {}},
-        StreamCase{"68 07 12 AB 68 04 07 05 10", {"addr=5"}},
-        StreamCase{"00 FF 68 04 07 05 10", {"addr=5"}},
-        StreamCase{"68 04 07 05 10 68 04 07 09 14", {"addr=5", "addr=9"}},
-        // Bytes after a completed frame are ignored until the next start.
-        StreamCase{"68 04 07 05 10 04 07 06 11", {"addr=5"}},
-        StreamCase{"68 04 07 05 11 07 05 10", {"checksum"}}, StreamCase{"04 07 05 10", {}},
-        StreamCase{"68 68 68 04 07 05 10", {"addr=5"}}));
+INSTANTIATE_TEST_SUITE_P(Edges, FramerStreams, ::testing::ValuesIn(ReplyStreamCases()));
 
 TEST(ReplyFramer, StateCarriesOverBetweenEvents) {
     FramerLog log;
@@ -140,45 +91,12 @@ TEST(ReplyFramer, KnownRepliesKeepTheirBytes) {
     EXPECT_EQ(framer.Buffer()[3], 0x05);
 }
 
-// A stream of several replies with noise, a bad frame, a dropped start and an
-// unknown short reply. Chunking must not change the reports.
-const char* const NOISY_STREAM = "00 FF 68 04 07 05 10 55 68 07 12 AB CD EF 01 81 68 04 07 05 11 "
-                                 "68 05 33 68 04 02 FF 05 68 04 09 01 0E 68 04 07 FE 09";
-const Events NOISY_EVENTS = {"addr=5",  "card=18:ab,cd,ef,01", "checksum", "written", "other",
-                             "addr=254"};
-
 TEST(ReplyFramer, NoisyStreamGivesTheSameReportsInAnySplitIntoThreeChunks) {
-    const ByteVector stream = Hex(NOISY_STREAM);
-    const std::size_t n = stream.size();
-    const std::span<const Byte> all(stream);
-    for (std::size_t i = 0; i <= n; ++i) {
-        for (std::size_t j = i; j <= n; ++j) {
-            FramerLog log;
-            log.Feed(all.subspan(0, i));
-            log.Feed(all.subspan(i, j - i));
-            log.Feed(all.subspan(j));
-            ASSERT_EQ(log.events, NOISY_EVENTS) << "split at " << i << ", " << j;
-        }
-    }
+    ExpectSameInEveryThreeWaySplit<FramerLog>(NOISY_STREAM, NOISY_EVENTS);
 }
 
 TEST(ReplyFramer, EverySplitOfAShortStreamGivesTheSameReports) {
-    // 16 bytes: all 2^15 ways to cut it into chunks.
-    const ByteVector stream = Hex("00 68 04 07 05 10 68 07 12 AB CD EF 01 81 68 04");
-    const Events expected = {"addr=5", "card=18:ab,cd,ef,01"};
-    const std::size_t cuts = stream.size() - 1;
-    for (unsigned mask = 0; mask < (1u << cuts); ++mask) {
-        FramerLog log;
-        std::size_t begin = 0;
-        for (std::size_t k = 0; k < cuts; ++k) {
-            if (mask & (1u << k)) {
-                log.Feed(std::span<const Byte>(stream).subspan(begin, k + 1 - begin));
-                begin = k + 1;
-            }
-        }
-        log.Feed(std::span<const Byte>(stream).subspan(begin));
-        ASSERT_EQ(log.events, expected) << "mask " << mask;
-    }
+    ExpectSameInEverySplit<FramerLog>(SHORT_STREAM, SHORT_EVENTS);
 }
 
 TEST(ReplyFramer, ABadChecksumIsReportedOncePerBadFrame) {

@@ -1,8 +1,12 @@
 #include "serial/CMSComm.h"
-#include "PtySensor.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "tests/support/PtySensor.h"
 
+#include "serial/CustomSpeed.h"
+#include "serial/LineSettings.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,7 +115,36 @@ TEST_F(SensorLink, EveryRequestGetsTheSensorsReply) {
     EXPECT_GE(m_nEvents, 9);
 }
 
-TEST_F(SensorLink, OutputLeavesUnchangedAndNothingQueuedIsLostOnClose) {
+// Reads whatever the master side holds, without waiting.
+void DrainMaster(int master, ByteVector& into) {
+    std::array<Byte, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(master, buffer.data(), buffer.size())) > 0)
+        into.insert(into.end(), buffer.begin(), buffer.begin() + n);
+}
+
+// Numbered write-card requests, sent to a peer that does not read, until the
+// control refuses one; returns the bytes of every accepted request in order.
+ByteVector FillStalledLine(CMSComm& comm) {
+    ByteVector accepted;
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+        const ByteVector request =
+            BuildWriteCardRequest(static_cast<Byte>(i >> 24), static_cast<Byte>(i >> 16),
+                                  static_cast<Byte>(i >> 8), static_cast<Byte>(i));
+        try {
+            comm.SetOutput(request);
+        } catch (const CCommError& e) {
+            EXPECT_TRUE(e.Text().contains(QStringLiteral("暂时不接收"))) << e.what();
+            EXPECT_TRUE(e.Text().contains(QStringLiteral("没有发送"))) << e.what();
+            return accepted;
+        }
+        accepted.insert(accepted.end(), request.begin(), request.end());
+    }
+    ADD_FAILURE() << "a line that is not read never refused a request";
+    return accepted;
+}
+
+TEST_F(SensorLink, OutputLeavesUnchanged) {
     Open();
     m_sensor.StopServing();
     // Every byte value, with the ones a cooked terminal would eat or change.
@@ -121,23 +154,110 @@ TEST_F(SensorLink, OutputLeavesUnchangedAndNothingQueuedIsLostOnClose) {
             data.push_back(static_cast<Byte>(b));
     }
     ByteVector seen;
+    for (std::size_t at = 0; at < data.size(); at += 1024) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                DrainMaster(m_sensor.MasterFd(), seen);
+                return m_comm.OutBufferCount() == 0;
+            },
+            WAIT_MS));
+        m_comm.SetOutput(std::span<const Byte>(data).subspan(at, 1024));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            DrainMaster(m_sensor.MasterFd(), seen);
+            return seen.size() >= data.size();
+        },
+        WAIT_MS));
+    EXPECT_EQ(seen, data);
+    ExpectRefused([&] { m_comm.SetOutput(ByteVector(1025, 0x68)); },
+                  "超过了串口 COM3 的输出缓冲区");
+}
+
+// A peer that stops reading fills the pty; the control keeps up to
+// OutBufferSize bytes more, refuses what does not fit and sends the rest, in
+// order and once, when the peer reads again.
+TEST_F(SensorLink, StalledLineKeepsAcceptedRequestsInOrderAndRefusesTheRest) {
+    Open();
+    m_sensor.StopServing();
+    ByteVector expected = FillStalledLine(m_comm);
+    EXPECT_TRUE(m_comm.GetPortOpen());
+    EXPECT_FALSE(m_comm.IsLinkLost());
+    EXPECT_GT(m_comm.OutBufferCount(), 1024 - 8);
+
+    ByteVector seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            DrainMaster(m_sensor.MasterFd(), seen);
+            return seen.size() >= expected.size() && m_comm.OutBufferCount() == 0;
+        },
+        WAIT_MS));
+    // The port took new requests all along and sends the next one straight on.
+    const ByteVector next = BuildReadAddressRequest();
+    m_comm.SetOutput(next);
+    expected.insert(expected.end(), next.begin(), next.end());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            DrainMaster(m_sensor.MasterFd(), seen);
+            return seen.size() >= expected.size();
+        },
+        WAIT_MS));
+    EXPECT_TRUE(seen == expected) << "sent " << seen.size() << " bytes, expected "
+                                  << expected.size();
+    EXPECT_FALSE(m_comm.IsLinkLost());
+}
+
+TEST_F(SensorLink, ClosingGivesWaitingBytesTheirSecondThenDropsThem) {
+    // A peer that reads again while the port closes gets everything accepted.
+    Open();
+    m_sensor.StopServing();
+    const ByteVector expected = FillStalledLine(m_comm);
+    ByteVector seen;
     std::thread reader([&] {
-        std::array<Byte, 4096> buffer{};
-        while (seen.size() < data.size()) {
+        while (seen.size() < expected.size()) {
             pollfd fd{m_sensor.MasterFd(), POLLIN, 0};
             if (poll(&fd, 1, WAIT_MS) <= 0)
                 return;
-            const ssize_t n = read(m_sensor.MasterFd(), buffer.data(), buffer.size());
-            if (n <= 0)
-                return;
-            seen.insert(seen.end(), buffer.begin(), buffer.begin() + n);
+            DrainMaster(m_sensor.MasterFd(), seen);
         }
     });
-    m_comm.SetOutput(data);
-    m_comm.SetPortOpen(false); // more than the pty holds is still queued here
+    m_comm.SetPortOpen(false);
     reader.join();
+    EXPECT_TRUE(seen == expected) << "got " << seen.size() << " of " << expected.size();
+
+    // A peer that never reads again does not hold the close for long: the
+    // waiting bytes are dropped after a second (the old wait was ten).
+    Open();
+    FillStalledLine(m_comm);
+    QElapsedTimer closing;
+    closing.start();
+    m_comm.SetPortOpen(false);
+    EXPECT_LT(closing.elapsed(), 3000);
     EXPECT_FALSE(m_comm.GetPortOpen());
-    EXPECT_EQ(seen, data);
+    EXPECT_EQ(m_comm.OutBufferCount(), 0);
+}
+
+TEST_F(SensorLink, PeerClosingAStalledLineIsStillALostDevice) {
+    Open();
+    int lostSignals = 0;
+    QObject::connect(&m_comm, &CMSComm::LinkLost, [&] { ++lostSignals; });
+    m_sensor.StopServing();
+    FillStalledLine(m_comm);
+    m_sensor.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lostSignals > 0; }, WAIT_MS));
+    ExpectRefused([&] { m_comm.SetOutput(BuildReadAddressRequest()); }, "设备已断开");
+    QTest::qWait(50);
+    EXPECT_EQ(lostSignals, 1);
+    m_comm.SetPortOpen(false);
+}
+
+TEST_F(SensorLink, BytesWaitingAtOpenAreThrownAway) {
+    Open();
+    m_comm.SetPortOpen(false);
+    // The sensor speaks while the port is closed; that belongs to no request.
+    m_sensor.Send(QByteArray::fromHex("6804070510"));
+    Open();
+    EXPECT_EQ(Exchange(BuildReadAddressRequest(), 5), (ByteVector{0x68, 0x04, 0x07, 0x01, 0x0C}));
 }
 
 // A pty keeps its speed and stop bits but forces 8 data bits without parity,
@@ -160,13 +280,51 @@ TEST_F(SensorLink, SettingsAreAppliedOnOpenAndAgainWhileOpen) {
     ASSERT_EQ(tcgetattr(m_sensor.SlaveFd(), &tio), 0);
     EXPECT_EQ(tio.c_cflag & CSTOPB, 0u);
 
-    for (const char* settings : {"9600,e,8,1", "57600,m,8,1.5", "2400,s,5,2"}) {
+    for (const char* settings : {"9600,e,8,1", "57600,m,5,1.5", "2400,s,5,2"}) {
         Open(QString::fromLatin1(settings));
         EXPECT_TRUE(m_comm.GetPortOpen()) << settings;
         EXPECT_EQ(Exchange(BuildReadAddressRequest(), 5),
                   (ByteVector{0x68, 0x04, 0x07, 0x01, 0x0C}))
             << settings;
         m_comm.SetPortOpen(false);
+    }
+}
+
+// Every combination the control accepts reaches the line as asked: the pty
+// shows the speed and the stop-bit flag, the parsed request the rest. 1.5
+// stop bits exist only after 5 data bits, as the two-stop-bit flag.
+TEST_F(SensorLink, EveryAcceptedCombinationIsSetOnTheLine) {
+    const char* const parities = "neoms";
+    for (const int baud : {1200, 9600, 115200, 1500}) {
+        for (int dataBits = 5; dataBits <= 8; ++dataBits) {
+            for (const char* stopText : {"1", "2", "1.5"}) {
+                const QString stop = QString::fromLatin1(stopText);
+                for (const char* p = parities; *p; ++p) {
+                    const QString text = QStringLiteral("%1,%2,%3,%4")
+                                             .arg(baud)
+                                             .arg(QChar(*p))
+                                             .arg(dataBits)
+                                             .arg(stop);
+                    if (stop == u"1.5" && dataBits != 5) {
+                        ExpectRefused([&] { Open(text); }, "停止位 1.5");
+                        EXPECT_FALSE(m_comm.GetPortOpen()) << qPrintable(text);
+                        continue;
+                    }
+                    const CLineSettings asked = CLineSettings::Parse(text);
+                    EXPECT_EQ(asked.dataBits, dataBits);
+                    EXPECT_EQ(
+                        asked.parity,
+                        CLineSettings::Parse(QStringLiteral("9600,%1,8,1").arg(QChar(*p))).parity);
+                    Open(text);
+                    ASSERT_TRUE(m_comm.GetPortOpen()) << qPrintable(text);
+                    termios tio{};
+                    ASSERT_EQ(tcgetattr(m_sensor.SlaveFd(), &tio), 0);
+                    EXPECT_EQ(LineSpeed(m_sensor.SlaveFd()), baud) << qPrintable(text);
+                    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, stop != u"1") << qPrintable(text);
+                    m_comm.SetPortOpen(false);
+                }
+            }
+        }
     }
 }
 

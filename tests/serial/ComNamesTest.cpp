@@ -1,7 +1,7 @@
 #include "serial/ComNames.h"
 #include "serial/PortList.h"
-#include "serial/SortedStringList.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/SortedStringList.h"
 
 #include <QDir>
 #include <QFile>

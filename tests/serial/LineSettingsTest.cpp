@@ -46,6 +46,9 @@ TEST(LineSettings, RefusesBadTextNamingTheField) {
         {"9600,n,8,0", "停止位"},
         {"9600,n,8,3", "停止位"},
         {"9600,n,8,1.0", "停止位"},
+        // A line here has 1.5 stop bits only after a 5-bit word.
+        {"9600,n,8,1.5", "停止位 1.5"},
+        {"9600,e,6,1.5", "停止位 1.5"},
     };
     for (const Case& c : cases) {
         try {

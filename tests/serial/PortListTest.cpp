@@ -1,5 +1,5 @@
 #include "serial/PortList.h"
-#include "serial/SortedStringList.h"
+#include "tests/support/SortedStringList.h"
 
 #include <gtest/gtest.h>
 #include <set>

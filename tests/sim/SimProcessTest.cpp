@@ -108,4 +108,36 @@ TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {
     }
     EXPECT_EQ(QFileInfo(Link(4)).symLinkTarget(), QStringLiteral("/nonexistent"));
 }
+
+// The run script asks the simulator for a COM name to take: never one whose own
+// device exists (that would hide a real port) nor one already linked, even
+// dangling; none left is an error, not a guess.
+TEST_F(SimProcess, FreeComAvoidsRealDevicesAndLinksAndFailsWhenNoneIsLeft) {
+    const auto freeCom = [&](QByteArray& out) {
+        QProcess sim;
+        sim.start(QStringLiteral(QLN_SIM_PATH),
+                  {QStringLiteral("--free-com"), QStringLiteral("--port-dir"), m_dir.path()});
+        EXPECT_TRUE(sim.waitForFinished(WAIT_MS));
+        out = sim.readAllStandardOutput().trimmed();
+        return sim.exitCode();
+    };
+    QByteArray out;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent"), Link(3)));
+    ASSERT_EQ(freeCom(out), 0);
+    bool number = false;
+    const int com = out.toInt(&number);
+    ASSERT_TRUE(number) << out.toStdString();
+    EXPECT_EQ(com, FreeComNumber(m_dir.path().toStdString()));
+    EXPECT_NE(com, 3);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DefaultComDevice(com))));
+
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        if (!QFileInfo(Link(n)).isSymLink()) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent"), Link(n)));
+        }
+    }
+    EXPECT_EQ(freeCom(out), 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(FreeComNumber(m_dir.path().toStdString()), 0);
+}
 } // namespace

@@ -1,11 +1,12 @@
 #include "ui/main/CSetupDlg.h"
 
 #include "platform/res/ResourceModule.h"
+#include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
-#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 #include "serial/ComNames.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
@@ -173,15 +174,15 @@ bool CSetupDlg::OnInitDialog() {
     SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
 
     m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
-    m_btnOpen.SetIcon(129, 0);
+    m_btnOpen.SetIcon(IDI_OPEN_PORT, 0);
     m_btnOpen.SetColor(CIconButton::ColorBackOut, RGB(208, 100, 208), true);
     m_btnOpen.SetColor(CIconButton::ColorBackFocus, RGB(208, 208, 208), true);
     m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
-        m_hIconPortOpen = LoadIconResource(131);
+        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN);
     if (!m_hIconPortClosed)
-        m_hIconPortClosed = LoadIconResource(132);
+        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED);
     ShowLamp(m_hIconPortClosed);
 
     RefreshPortList(m_portList);
@@ -336,7 +337,8 @@ void CSetupDlg::OnReadAddress() {
 }
 
 void CSetupDlg::OnReadCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     const ByteVector request = BuildReadCardRequest(m_nCurAddress);
     if (RefuseWhenClosed())
         return;
@@ -348,7 +350,8 @@ void CSetupDlg::OnReadCard() {
 }
 
 void CSetupDlg::OnWriteAddress() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     if (m_nNewAddress < 0 || m_nNewAddress > 255) {
@@ -359,7 +362,8 @@ void CSetupDlg::OnWriteAddress() {
 }
 
 void CSetupDlg::OnSetBaud() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed())
         return;
     const int code = CComboBox(GetDlgItem(IDC_SENSOR_BAUD)).GetCurSel() + 1;
@@ -367,14 +371,18 @@ void CSetupDlg::OnSetBaud() {
 }
 
 void CSetupDlg::OnWriteCard() {
-    ReadControls();
+    if (!ReadControls())
+        return;
     if (RefuseWhenClosed()) {
         ShowFields();
         return;
     }
     QString* cards[] = {&m_strCard1, &m_strCard2, &m_strCard3, &m_strCard4};
+    // The length rule counts the box's text as the GBK bytes it stands for:
+    // "中1" is three characters there.
+    CGbkCodec gbk;
     for (const QString* card : cards) {
-        if (card->size() > 2) {
+        if (gbk.Encode(*card).size() > 2) {
             Message("写入错误！");
             for (QString* each : cards)
                 *each = QStringLiteral("00");
@@ -433,7 +441,8 @@ void CSetupDlg::OnModeAnswer() {
 void CSetupDlg::OnOutContentOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_contentFrame);
 }
@@ -441,7 +450,8 @@ void CSetupDlg::OnOutContentOK() {
 void CSetupDlg::OnOutModeOK() {
     if (RefuseWhenClosed())
         return;
-    ReadControls();
+    if (!ReadControls())
+        return;
     ShowFields();
     SendRequest(m_modeFrame);
 }

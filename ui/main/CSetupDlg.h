@@ -9,61 +9,17 @@
 #include "platform/window/CStatic.h"
 #include "protocol/Frame.h"
 #include "protocol/ReplyFramer.h"
+#include "res/ResourceIds.h"
 #include "serial/CMSComm.h"
 #include "ui/main/CPortListCombo.h"
 
 #include <QString>
 #include <QTime>
+#include <array>
 #include <deque>
 #include <functional>
 #include <span>
 
-// Control ids of the main window's template.
-inline constexpr int IDC_PORT_LIST = 1000;
-inline constexpr int IDC_PORT_LAMP = 1001;
-inline constexpr int IDC_OPEN_PORT = 1002;
-inline constexpr int IDC_START_SYSTEM = 1003;
-inline constexpr int IDC_PERSONNEL = 1008;
-inline constexpr int IDC_HISTORY = 1009;
-inline constexpr int IDC_RECEIVE = 1010;
-inline constexpr int IDC_SEND_TEXT = 1011;
-inline constexpr int IDC_CLEAR_RECEIVE = 1012;
-inline constexpr int IDC_CLEAR_SEND = 1013;
-inline constexpr int IDC_READ_CARD = 1014;
-inline constexpr int IDC_COMM = 1015;
-inline constexpr int IDC_HEX_RECEIVE = 1019;
-inline constexpr int IDC_HEX_SEND = 1020;
-inline constexpr int IDC_AUTO_SEND = 1021;
-inline constexpr int IDC_CLOCK = 1023;
-inline constexpr int IDC_BAUD = 1024;
-inline constexpr int IDC_DATA_BITS = 1025;
-inline constexpr int IDC_CARD1 = 1026;
-inline constexpr int IDC_STOP_BITS = 1027;
-inline constexpr int IDC_PARITY = 1028;
-inline constexpr int IDC_CARD2 = 1029;
-inline constexpr int IDC_CARD3 = 1030;
-inline constexpr int IDC_CUR_ADDRESS = 1031;
-inline constexpr int IDC_READ_ADDRESS = 1032;
-inline constexpr int IDC_NEW_ADDRESS = 1033;
-inline constexpr int IDC_WRITE_ADDRESS = 1034;
-inline constexpr int IDC_OUT_CARD_NO = 1035;
-inline constexpr int IDC_OUT_DATA = 1036;
-inline constexpr int IDC_SENSOR_BAUD = 1037;
-inline constexpr int IDC_SET_BAUD = 1038;
-inline constexpr int IDC_OUT_CONTENT_OK = 1039;
-inline constexpr int IDC_CARD4 = 1040;
-inline constexpr int IDC_WRITE_CARD = 1041;
-inline constexpr int IDC_MODE_CONTINUOUS = 1042;
-inline constexpr int IDC_MODE_SINGLE = 1043;
-inline constexpr int IDC_OUT_MODE_OK = 1044;
-inline constexpr int IDC_INTERVAL = 1045;
-inline constexpr int IDC_MODE_ANSWER = 1046;
-inline constexpr int IDC_DISTANCE_LEFT = 1047;
-inline constexpr int IDC_DISTANCE_MIDDLE = 1048;
-inline constexpr int IDC_DISTANCE_RIGHT = 1049;
-inline constexpr int IDC_DISTANCE_EXTRA = 1050;
-
-inline constexpr UINT IDM_ABOUTBOX = 16;
 inline constexpr int TIMER_CLOCK = 1;
 inline constexpr int TIMER_PORT_SCAN = 3;
 inline constexpr int TIMER_CLOCK_MS = 10;
@@ -79,6 +35,8 @@ public:
     // The About box belongs to the application shell, which hands it in here.
     void SetAboutBoxHandler(std::function<void()> handler) { m_aboutBox = std::move(handler); }
 
+    // False when a box was refused; every handler that sends ends there, since
+    // the fields after that box still hold older values.
     bool ReadControls();
     void ShowFields();
     void EnablePortControls(bool enable);
@@ -111,6 +69,7 @@ public:
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
     // Length of the receive text field (three characters a byte echoed).
     qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
+    const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
 
 protected:
     bool OnInitDialog() override;
@@ -168,6 +127,9 @@ private:
     CMSComm m_comm;
     CPortListCombo m_portList;
     CIconButton m_btnOpen;
+    // Buttons of the window class that no control of this template takes:
+    // built and destroyed with the window, never attached.
+    std::array<CIconButton, 6> m_btnUnattached;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
     qint64 m_nClockSecond = -1;

@@ -5,7 +5,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
-#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
 
 #include <QFile>
 #include <array>
@@ -13,21 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr COLORREF kListBack = RGB(247, 247, 255);
 constexpr COLORREF kListText = RGB(0, 0, 255);
-// Icon resources of the six buttons.
-enum PersonnelIcon {
-    IDI_PERSONNEL_CLOSE = 135,
-    IDI_PERSONNEL_FIND = 136,
-    IDI_PERSONNEL_ADD = 137,
-    IDI_PERSONNEL_SAVE = 139,
-    IDI_PERSONNEL_DELETE = 140,
-    IDI_PERSONNEL_MODIFY = 141,
-};
-
 constexpr COLORREF kButtonBack = RGB(208, 208, 208);
 constexpr std::int16_t kButtonHoverLighten = 30;
 
@@ -77,6 +68,29 @@ bool WriteAll(int fd, const QByteArray& bytes) {
         left -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Opens the save file for writing so that no open can block (a named pipe
+// without a reader would hold the window for ever) and writes only to a
+// regular file, existing or new. Anything else gives -1, as a failed open.
+int OpenSaveFile(const QByteArray& path) {
+    struct stat info {};
+    // A device is not even opened, so that no line of it changes state.
+    if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return -1;
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    // The name may have changed since it was looked at; only a regular file
+    // is cut to length and written.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The file-error report of an interrupted save, naming the file and the cause.
@@ -173,7 +187,7 @@ void CPersonnelDlg::OnButtonDelete() {
 void CPersonnelDlg::OnButtonSave() {
     CGbkCodec gbk;
     const QByteArray path = QFile::encodeName(s_strFileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = OpenSaveFile(path);
     if (fd < 0) {
         ShowNotice(QStringLiteral("保存失败!"), GetWindow());
         return;

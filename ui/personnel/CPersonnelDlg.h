@@ -3,19 +3,9 @@
 #include "controls/button/CIconButton.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/CListCtrl.h"
+#include "res/ResourceIds.h"
 
 #include <QString>
-
-// Control ids of the personnel window's template.
-enum PersonnelControlId {
-    IDC_PERSONNEL_LIST = 1020,
-    IDC_PERSONNEL_ADD = 1021,
-    IDC_PERSONNEL_MODIFY = 1022,
-    IDC_PERSONNEL_DELETE = 1023,
-    IDC_PERSONNEL_FIND = 1024,
-    IDC_PERSONNEL_SAVE = 1029,
-    IDC_PERSONNEL_CLOSE = 1030,
-};
 
 // The card-holder list: four sample rows every time it opens, a delete command
 // for the selected row and a save command that writes the list as GBK text to

@@ -1,7 +1,7 @@
 #include "IconButtonTestSupport.h"
 
 #include "platform/draw/SysColors.h"
-#include "platform/res/DialogTemplate.h"
+#include "platform/res/DialogBuilders.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/ControlProperties.h"
 
@@ -17,27 +17,17 @@ namespace {
 
 enum Ids { ID_EDIT_BEFORE = 1001, ID_OPEN = 1002, ID_OTHER = 1003, ID_EDIT_AFTER = 1004 };
 
-DialogItem Item(int id, DialogItemClass kind, const char* caption, int x, int y, int cx, int cy,
-                DWORD style) {
-    return DialogItem{id, kind, QString::fromUtf8(caption), x, y, cx, cy, WS_CHILD | style};
-}
-
 DialogTemplate ButtonTemplate(DWORD openType = BS_PUSHBUTTON) {
     using K = DialogItemClass;
     constexpr DWORD V = WS_VISIBLE | WS_TABSTOP;
-    DialogTemplate t;
-    t.id = 950;
-    t.caption = QStringLiteral("按钮");
-    t.fontName = QStringLiteral("宋体");
-    t.pointSize = 9;
-    t.cx = 200;
-    t.cy = 100;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    using dlg::Item;
+    DialogTemplate t = dlg::Frame(950, "按钮", "宋体", 9, 200, 100,
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     t.items = {
-        Item(ID_EDIT_BEFORE, K::Edit, "", 10, 10, 40, 12, V | WS_BORDER),
-        Item(ID_OPEN, K::Button, "打开串口", 60, 10, 50, 20, V | openType),
-        Item(ID_OTHER, K::Button, "关闭", 120, 10, 50, 20, V | BS_PUSHBUTTON),
-        Item(ID_EDIT_AFTER, K::Edit, "", 10, 50, 40, 12, V | WS_BORDER),
+        Item(ID_EDIT_BEFORE, K::Edit, "", 10, 10, 40, 12, WS_CHILD | V | WS_BORDER),
+        Item(ID_OPEN, K::Button, "打开串口", 60, 10, 50, 20, WS_CHILD | V | openType),
+        Item(ID_OTHER, K::Button, "关闭", 120, 10, 50, 20, WS_CHILD | V | BS_PUSHBUTTON),
+        Item(ID_EDIT_AFTER, K::Edit, "", 10, 50, 40, 12, WS_CHILD | V | WS_BORDER),
     };
     return t;
 }

@@ -297,6 +297,35 @@ TEST(IconButtonModel, SetIconReturnsOneAndKeepsNothingWhenTheDerivedIconCannotBe
     EXPECT_EQ(LiveCounts{}, before);
 }
 
+TEST(IconButtonModel, SetIconGivenHandlesItAlreadyOwnsFreesEachOnce) {
+    const LiveCounts before;
+    {
+        TestButton button;
+        // One handle as in and out icon: both entries, one icon to destroy.
+        HICON icon = SolidIcon(qRgb(255, 0, 0), 32);
+        EXPECT_EQ(button.SetIcon(icon, icon), 0);
+        EXPECT_EQ(button.GetIconEntry(0).hIcon, icon);
+        EXPECT_EQ(button.GetIconEntry(1).hIcon, icon);
+        EXPECT_EQ(LiveIconCount(), before.icons + 1);
+
+        // The held icon handed in again, as in or as out icon: the release
+        // has destroyed it, so the call fails and keeps no image.
+        EXPECT_EQ(button.SetIcon(icon, nullptr), 1);
+        EXPECT_EQ(LiveIconCount(), before.icons);
+        HICON in = SolidIcon(qRgb(0, 255, 0), 16);
+        ASSERT_EQ(button.SetIcon(in, nullptr), 0);
+        EXPECT_EQ(button.SetIcon(SolidIcon(qRgb(0, 0, 255), 16), in), 1);
+        EXPECT_EQ(LiveIconCount(), before.icons);
+        HICON out = SolidIcon(qRgb(9, 9, 9), 16);
+        ASSERT_EQ(button.SetIcon(SolidIcon(qRgb(1, 2, 3), 16), out), 0);
+        EXPECT_EQ(button.SetIcon(out, nullptr), 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(button.GetIconEntry(i).hIcon, nullptr) << i;
+        EXPECT_EQ(LiveIconCount(), before.icons);
+    }
+    EXPECT_EQ(LiveCounts{}, before);
+}
+
 TEST(IconButtonModel, SetIconByIdsLoadsResourcesAtTheirOwnOrTheGivenSize) {
     const LiveCounts before;
     {

@@ -3,7 +3,7 @@
 
 #include "platform/draw/BitmapHandle.h"
 #include "platform/draw/SysColors.h"
-#include "platform/res/DialogTemplate.h"
+#include "platform/res/DialogBuilders.h"
 #include "platform/window/CDialog.h"
 
 #include <QApplication>
@@ -21,16 +21,9 @@ constexpr COLORREF kDigit = RGB(0, 0, 255);
 // A dialog holding one static control for the clock, hidden as in the main
 // window's template.
 DialogTemplate ClockTemplate() {
-    DialogTemplate t;
-    t.id = 901;
-    t.caption = QStringLiteral("时钟");
-    t.fontName = QStringLiteral("宋体");
-    t.pointSize = 9;
-    t.cx = 300;
-    t.cy = 120;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.items = {DialogItem{ID_CLOCK, DialogItemClass::Static, QString(), 10, 10, 200, 60,
-                          WS_CHILD | SS_LEFT}};
+    DialogTemplate t = dlg::Frame(901, "时钟", "宋体", 9, 300, 120,
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    t.items = {dlg::Static(ID_CLOCK, "", 10, 10, 200, 60, WS_CHILD | SS_LEFT)};
     return t;
 }
 

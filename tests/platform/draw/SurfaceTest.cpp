@@ -141,6 +141,24 @@ TEST(Surface, AlternateRuleLeavesTheMiddleOfASelfOverlappingPolygonEmpty) {
     EXPECT_TRUE(Region::CreatePolygonRgn(ring, 10, WINDING).PtInRegion(5, 5));
 }
 
+TEST(Surface, BitmapThatHoldsOneCreatesNoSecond) {
+    const int live = LiveBitmapCount();
+    {
+        Canvas screen;
+        Bitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen.dc, 4, 4));
+        const HBITMAP first = bitmap;
+        EXPECT_FALSE(bitmap.CreateCompatibleBitmap(&screen.dc, 8, 8));
+        EXPECT_FALSE(bitmap.CreateBitmap(8, 8, 1, 32));
+        EXPECT_EQ(bitmap.GetSafeHandle(), first);
+        BITMAP info;
+        ASSERT_TRUE(bitmap.GetBitmap(&info));
+        EXPECT_EQ(info.bmWidth, 4);
+        EXPECT_EQ(LiveBitmapCount(), live + 1);
+    }
+    EXPECT_EQ(LiveBitmapCount(), live);
+}
+
 TEST(Surface, NewMemorySurfaceIsMonochromeWithAWhiteBrush) {
     Surface memory;
     EXPECT_FALSE(memory.HasContext());

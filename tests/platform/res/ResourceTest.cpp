@@ -211,3 +211,22 @@ TEST(Resources, TestsCanRegisterTheirOwnIcons) {
     EXPECT_TRUE(UnregisterIconResource(900));
     EXPECT_EQ(LoadIconResource(900), nullptr);
 }
+
+// The module serves only what was registered; registering an id again replaces
+// it in place, so a template found earlier reads the new data.
+TEST(Resources, TemplatesAndStringsAreServedAsRegistered) {
+    DialogTemplate t;
+    t.id = 901;
+    t.caption = QStringLiteral("一");
+    RegisterDialogTemplate(t);
+    const DialogTemplate* found = FindDialogTemplate(901);
+    ASSERT_NE(found, nullptr);
+    t.caption = QStringLiteral("二");
+    RegisterDialogTemplate(t);
+    EXPECT_EQ(FindDialogTemplate(901), found);
+    EXPECT_EQ(found->caption, QStringLiteral("二"));
+
+    RegisterStringResource(902, QStringLiteral("a"));
+    RegisterStringResource(902, QStringLiteral("b"));
+    EXPECT_EQ(LoadStringResource(902), QStringLiteral("b"));
+}

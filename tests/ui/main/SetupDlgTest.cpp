@@ -250,12 +250,35 @@ TEST_F(SetupWindow, AddressAndCardRequestsGoOutByteForByte) {
     }
     // The sensor's acknowledgement sets the current address to the new one.
     EXPECT_TRUE(WaitFor([&] { return Text(IDC_CUR_ADDRESS) == "251"; }));
-    // A refused new address sends the one entered before.
-    Type(IDC_NEW_ADDRESS, "12a");
+}
+
+TEST_F(SetupWindow, ARefusedNewAddressEndsEverySendingHandler) {
+    StartOpen();
+    Click(IDC_READ_ADDRESS);
+    ExpectWire(Bytes({0x68, 0x03, 0x07, 0x0A}));
+    Type(IDC_NEW_ADDRESS, "7");
     Click(IDC_WRITE_ADDRESS);
-    ExpectBox("请键入一个整数。");
-    ExpectWire(Bytes({0x68, 0x04, 0x02, 0xFB, 0x01}));
-    EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_NEW_ADDRESS));
+    ExpectWire(Bytes({0x68, 0x04, 0x02, 0x07, 0x0D}));
+    EXPECT_TRUE(WaitFor([&] { return Text(IDC_CUR_ADDRESS) == "7"; }));
+    // Nothing goes out with the values read before, and the boxes keep what
+    // the operator typed.
+    for (const int id : {IDC_READ_CARD, IDC_WRITE_ADDRESS, IDC_SET_BAUD, IDC_WRITE_CARD,
+                         IDC_OUT_CONTENT_OK, IDC_OUT_MODE_OK}) {
+        SCOPED_TRACE(id);
+        Click(IDC_CLEAR_RECEIVE);
+        Type(IDC_NEW_ADDRESS, "12a");
+        Type(IDC_CARD1, "5");
+        Click(id);
+        ExpectBox("请键入一个整数。");
+        EXPECT_EQ(m_dlg->GetWindow()->focusWidget(), m_dlg->GetDlgItem(IDC_NEW_ADDRESS));
+        EXPECT_EQ(Text(IDC_NEW_ADDRESS), "12a");
+        EXPECT_EQ(Text(IDC_CARD1), "5");
+        // The reply to the proof request is read with a valid box.
+        Type(IDC_NEW_ADDRESS, "7");
+        ExpectNothingSent();
+        WaitReceive("68 04 07 07 12 ");
+        ExpectNoBox();
+    }
 }
 
 TEST_F(SetupWindow, BaudRequestsFollowTheSensorBaudList) {
@@ -290,12 +313,31 @@ TEST_F(SetupWindow, WriteCardChecksTheBoxes) {
     EXPECT_EQ(Text(IDC_CARD1), "1");
     ExpectNothingSent();
 
-    Type(IDC_CARD2, "123");
-    Click(IDC_WRITE_CARD);
-    ExpectBox("写入错误！");
-    for (const int id : boxes)
-        EXPECT_EQ(Text(id), "00") << id;
-    ExpectNothingSent();
+    // Too long counts GBK bytes: a Chinese character is two, one that GBK
+    // lacks is one, as the "?" it becomes.
+    struct LengthCase {
+        const char* typed;
+        const char* box;
+    };
+    const LengthCase lengths[] = {
+        {"中", "写入错误00-FF！"},
+        {"\u01751", "写入错误00-FF！"},
+        {"\U0001F600a", "写入错误00-FF！"},
+        {"中1", "写入错误！"},
+        {"123", "写入错误！"},
+    };
+    for (const LengthCase& c : lengths) {
+        SCOPED_TRACE(c.typed);
+        Type(IDC_CARD2, S(c.typed));
+        Click(IDC_WRITE_CARD);
+        ExpectBox(c.box);
+        if (std::string_view(c.box) == "写入错误！")
+            for (const int id : boxes)
+                EXPECT_EQ(Text(id), "00") << id;
+        else
+            EXPECT_EQ(Text(IDC_CARD2), S(c.typed));
+        ExpectNothingSent();
+    }
 
     Click(IDC_WRITE_CARD);
     ExpectWire(Bytes({0x68, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x0D}));
@@ -373,6 +415,15 @@ TEST_F(SetupWindow, OpenButtonIsTheIconButtonAndTheClockIsFed) {
     EXPECT_EQ(iconButton->GetColor(CIconButton::ColorBackFocus), RGB(208, 208, 208));
     auto* clock = dynamic_cast<CSegmentDisplay*>(AttachedController(m_dlg->GetDlgItem(IDC_CLOCK)));
     ASSERT_NE(clock, nullptr);
+    // Six more buttons live with the window and take no control.
+    CIconButton reference;
+    for (const CIconButton& unattached : m_dlg->UnattachedButtons()) {
+        EXPECT_EQ(unattached.GetWidget(), nullptr);
+        EXPECT_EQ(unattached.GetIconEntry(0).hIcon, nullptr);
+        EXPECT_EQ(unattached.GetColor(CIconButton::ColorBackOut),
+                  reference.GetColor(CIconButton::ColorBackOut));
+    }
+    EXPECT_EQ(m_dlg->UnattachedButtons().size(), 6u);
 }
 
 // ---- receiving ----------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/window/MessageBoxService.h"
-#include "tests/serial/PtySensor.h"
+#include "tests/support/PtySensor.h"
 #include "ui/main/CSetupDlg.h"
 
 #include <QByteArray>

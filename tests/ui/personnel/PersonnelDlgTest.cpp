@@ -2,12 +2,14 @@
 
 #include "controls/button/CIconButton.h"
 #include "platform/draw/Color.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/window/ControlProperties.h"
 #include "res/ProgramResources.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -92,11 +94,69 @@ TEST_F(PersonnelTest, EveryButtonBecomesAnIconButtonWithItsIconAndGreyBackground
     }
 }
 
+namespace {
+// The ink box of the dark pixels of an image from column left on, as a size.
+QSize InkSize(const QImage& image, int left) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                ink |= QRect(x, y, 1, 1);
+    return ink.size();
+}
+
+QSize TextInkSize(const QString& text, const QFont& font) {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return InkSize(image, 0);
+}
+} // namespace
+
+// The captions are drawn in the window's own font ("System" 10), not in the
+// main window's 宋体 9.
+TEST_F(PersonnelTest, CaptionsAreDrawnInTheWindowsFont) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    const QFont font = m_dlg.GetWindow()->font();
+    const QSize expected = TextInkSize(QStringLiteral("删除"), font);
+    ASSERT_NE(expected,
+              TextInkSize(QStringLiteral("删除"), TemplateFont(QStringLiteral("宋体"), 9)));
+    QWidget* button = m_dlg.GetDlgItem(IDC_PERSONNEL_DELETE);
+    // Right of the 32-pixel icon and its margin of 3.
+    const QSize drawn = InkSize(button->grab().toImage(), 3 + 32);
+    EXPECT_EQ(drawn, expected);
+}
+
 TEST_F(PersonnelTest, FocusStartsOnTheList) {
     ASSERT_TRUE(ShowActive(m_dlg));
     EXPECT_EQ(QApplication::focusWidget(), m_list.GetWidget());
     // No button is the default one, so Enter on the list is the dialog's OK.
     EXPECT_EQ(m_dlg.GetDefaultButton(), nullptr);
+}
+
+// On opening the list has the focus and its first row the focus mark: with
+// full-row selection the mark spans the row, so every cell of the first row
+// looks different from the same cell of an unmarked row.
+TEST_F(PersonnelTest, FocusMarkOnOpeningSpansTheWholeFirstRow) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QTableWidget* table = m_list.GetWidget();
+    ASSERT_EQ(m_list.GetNextItem(-1, LVNI_FOCUSED), 0);
+    const QImage image = table->viewport()->grab().toImage();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const QRect marked =
+            table->visualRect(table->model()->index(0, column)).intersected(image.rect());
+        const QRect plain = table->visualRect(table->model()->index(2, column));
+        // Along the top of the cell, clear of the text.
+        int differing = 0;
+        for (int x = marked.left(); x <= marked.right(); ++x)
+            differing += image.pixel(x, marked.top() + 1) != image.pixel(x, plain.top() + 1);
+        EXPECT_GT(differing, marked.width() / 2);
+    }
 }
 
 TEST_F(PersonnelTest, DeletingTheSecondRowSelectsTheFirstWithTheFocusMark) {

@@ -1,10 +1,15 @@
 #include "PersonnelFixture.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -164,20 +169,62 @@ TEST_F(PersonnelTest, SaveInAWriteProtectedDirectorySaysSoAndCreatesNothing) {
     ExpectNotice(m_boxes[0], QStringLiteral("保存失败!"));
 }
 
-// A full device refuses the first line: the save ends with the platform's
-// error report naming the file and the cause, and the file is closed.
-TEST_F(PersonnelTest, SaveOntoAFullDeviceEndsWithAFileErrorReport) {
-    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(FilePath()).constData()), 0);
-    const int descriptors = OpenDescriptors();
-    Click(IDC_PERSONNEL_SAVE);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    const MessageBoxRequest& box = m_boxes[0];
-    EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
-        << box.text.toStdString();
-    EXPECT_EQ(box.caption, ApplicationName());
-    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+// Only a regular file, existing or new, is written. A named pipe with no
+// reader would block an ordinary open for ever; one with a reader, and a
+// device, would take the list somewhere that is not a file.
+TEST_F(PersonnelTest, SaveToANameThatIsNotAFileSaysSoWithoutBlocking) {
+    const QByteArray path = QFile::encodeName(FilePath());
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"a named pipe without a reader", [&] { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); }},
+        {"a named pipe with a reader",
+         [&] {
+             ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+             reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(reader, 0);
+         }},
+        {"a link to a full device",
+         [&] { ASSERT_EQ(::symlink("/dev/full", path.constData()), 0); }},
+        {"a link to the null device",
+         [&] { ASSERT_EQ(::symlink("/dev/null", path.constData()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        QFile::remove(FilePath());
+        c.prepare();
+        // Should the open block after all, a late reader frees the test so
+        // that it fails instead of hanging.
+        std::atomic<bool> saved{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 100 && !saved; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (saved)
+                return;
+            const int late = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            while (!saved)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (late >= 0)
+                ::close(late);
+        });
+        const int descriptors = OpenDescriptors();
+        Click(IDC_PERSONNEL_SAVE);
+        saved = true;
+        rescue.join();
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        ExpectNotice(m_boxes[0], QStringLiteral("保存失败!"));
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the list went into the pipe";
+            ::close(reader);
+            reader = -1;
+        }
+    }
     EXPECT_EQ(RowsOf(m_list), SampleRows());
 }
 
@@ -192,14 +239,20 @@ TEST_F(PersonnelTest, SaveThatFailsPartwayStopsThereAndReportsIt) {
     rlimit limited = previous;
     limited.rlim_cur = static_cast<rlim_t>(fitting.size());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int descriptors = OpenDescriptors();
     Click(IDC_PERSONNEL_SAVE);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(FileBytes().toHex(' '), fitting.toHex(' '));
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_NE(m_boxes[0].text, QStringLiteral("保存成功!"));
-    EXPECT_TRUE(m_boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << m_boxes[0].text.toStdString();
+    // The platform's error report, naming the file and the cause.
+    const MessageBoxRequest& box = m_boxes[0];
+    EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << box.text.toStdString();
+    EXPECT_EQ(box.caption, ApplicationName());
+    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     EXPECT_LT(fitting.size(), full.size());
 }

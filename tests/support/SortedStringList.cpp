@@ -1,4 +1,4 @@
-#include "serial/SortedStringList.h"
+#include "tests/support/SortedStringList.h"
 
 #include <algorithm>
 

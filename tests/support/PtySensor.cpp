@@ -1,4 +1,4 @@
-#include "PtySensor.h"
+#include "tests/support/PtySensor.h"
 
 #include <array>
 #include <unistd.h>
