@@ -3,6 +3,7 @@
 // delivers every 10 ms, with 0, 1 MB and 10 MB already received; and one tick
 // of the 10 ms clock timer while nothing arrives.
 #include "platform/window/MessageBoxService.h"
+#include "res/ProgramResources.h"
 #include "serial/ComNames.h"
 #include "sim/PseudoTerminal.h"
 #include "ui/main/CSetupDlg.h"
@@ -57,7 +58,10 @@ struct Station {
             return IDOK;
         });
         dlg = std::make_unique<CTickDlg>();
-        dlg->Create();
+        if (!dlg->Create()) {
+            std::fprintf(stderr, "the main window could not be created\n");
+            std::exit(1);
+        }
         dlg->ShowWindow();
         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_OPEN_PORT))->click();
     }
@@ -167,6 +171,7 @@ private:
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RegisterProgramResources();
     benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

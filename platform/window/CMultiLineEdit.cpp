@@ -1,6 +1,7 @@
 #include "platform/window/CMultiLineEdit.h"
 
 #include "platform/window/CMultiLineEditAccessible.h"
+#include "platform/window/CSteadyScrollBar.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -64,6 +65,11 @@ CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     // The window sets the text on every show; an undo history of that would
     // keep every copy alive.
     document()->setUndoRedoEnabled(false);
+    // The scroll bar's range changes with every row added: it repaints only
+    // when that shows, and then alone, not with the frame and the group box
+    // behind it.
+    setVerticalScrollBar(new CSteadyScrollBar(Qt::Vertical, this));
+    verticalScrollBar()->setAutoFillBackground(true);
     connect(document(), &QTextDocument::contentsChange, this, [this] {
         if (!m_bRewrapping)
             ++m_nChanges;
@@ -216,14 +222,70 @@ void CMultiLineEdit::AppendText(QStringView more) {
     if (keep < 0 || keep > lead.size())
         keep = lead.size();
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.setPosition(last.position() + static_cast<int>(keep));
-    if (keep < lead.size())
+    if (keep < lead.size()) {
+        cursor.beginEditBlock();
+        cursor.setPosition(last.position() + static_cast<int>(keep));
         cursor.setPosition(last.position() + static_cast<int>(lead.size()), QTextCursor::KeepAnchor);
-    cursor.insertText(rows.joined.sliced(keep));
-    MarkBreaks(last, rows.soft);
-    cursor.endEditBlock();
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    }
+    // Qt's plain-text layout repaints only the rows a change touches when it
+    // adds one block at the end, but the whole view when it adds several at
+    // once. So a few rows go in one at a time, and rows below the view cost no
+    // painting; a burst of more rows than a view holds goes in at once, for one
+    // repaint instead of the overhead of each row.
+    const QStringView joined = QStringView(rows.joined).sliced(keep);
+    const std::size_t breaks = rows.soft.size();
+    if (static_cast<int>(breaks) > RowsInView()) {
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(joined.toString());
+        cursor.endEditBlock();
+        MarkBreaks(document()->findBlock(last.position()), rows.soft);
+    } else {
+        qsizetype from = 0;
+        std::size_t done = 0;
+        while (from < joined.size()) {
+            qsizetype to = joined.indexOf(u'\n', from + 1);
+            if (to < 0)
+                to = joined.size();
+            // Inside an edit block the cursor does not lay its row out to find its x.
+            cursor.beginEditBlock();
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(joined.sliced(from, to - from).toString());
+            cursor.endEditBlock();
+            if (joined[from] == u'\n' && done < breaks) {
+                if (rows.soft[done])
+                    document()->lastBlock().setUserState(ROW_CONTINUES);
+                ++done;
+            }
+            from = to;
+        }
+    }
+    ForgetTailLayouts(static_cast<int>(breaks));
     ShowFromStart();
+}
+
+int CMultiLineEdit::RowsInView() const {
+    return viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 1;
+}
+
+void CMultiLineEdit::ForgetTailLayouts(int added) {
+    // To size its scroll bar Qt lays out the rows that fill one view above the
+    // end, and a block keeps its layout until it changes. Rows that have left
+    // that stretch drop theirs again, so only the rows shown and the last few
+    // hold one, however long the text grows.
+    const int keep = RowsInView() + 2;
+    QTextBlock block = document()->lastBlock();
+    for (int i = 0; i < keep && block.isValid(); ++i)
+        block = block.previous();
+    const int firstShown = firstVisibleBlock().blockNumber();
+    for (int i = 0; i <= added && block.isValid(); ++i, block = block.previous()) {
+        const int number = block.blockNumber();
+        if (number >= firstShown && number <= firstShown + keep)
+            continue;
+        block.clearLayout();
+    }
 }
 
 void CMultiLineEdit::InsertAsRows(QTextCursor& cursor, QStringView text) {
@@ -275,7 +337,9 @@ void CMultiLineEdit::RewrapAll() {
 }
 
 void CMultiLineEdit::ShowFromStart() {
-    setTextCursor(QTextCursor(document()));
+    const QTextCursor cursor = textCursor();
+    if (cursor.position() != 0 || cursor.hasSelection())
+        setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }

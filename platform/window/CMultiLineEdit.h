@@ -67,6 +67,9 @@ private:
     // block out as rows again; the cursor ends after the inserted text.
     void InsertAsRows(QTextCursor& cursor, QStringView text);
     void RewrapAll();
+    int RowsInView() const;
+    // Lets the rows just pushed out of the last view's height drop their layouts.
+    void ForgetTailLayouts(int added);
     void ShowFromStart();
 
     quint64 m_nChanges = 0;

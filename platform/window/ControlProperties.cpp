@@ -87,14 +87,21 @@ QString GetWindowText(const QWidget* control) {
 void SetWindowText(QWidget* control, const QString& text) {
     if (!control)
         return;
+    // An edit's text is its own; the exchange sets every box on every event,
+    // so a box that already holds the text is neither set nor repainted.
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text() != text)
+            edit->setText(text);
+        return;
+    }
+    if (auto* edit = qobject_cast<CMultiLineEdit*>(control)) {
+        edit->SetText(text);
+        return;
+    }
     control->setProperty("qlnCaption", text);
     const bool noPrefix = (ControlStyle(control) & SS_NOPREFIX) != 0;
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
-    else if (auto* edit = qobject_cast<CMultiLineEdit*>(control))
-        edit->SetText(text);
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         edit->setPlainText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -145,6 +152,10 @@ int DefaultGetCheck(const QWidget* control) {
 }
 
 void DefaultSetCheck(QWidget* control, int check) {
+    // The exchange sets every box on every event: a box already in that state
+    // is left alone rather than repainted, with the group boxes around it.
+    if (DefaultGetCheck(control) == check)
+        return;
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
         box->setCheckState(check == BST_CHECKED ? Qt::Checked
                                                 : (check == BST_INDETERMINATE ? Qt::PartiallyChecked
