@@ -112,8 +112,7 @@ void BM_ReceiveEvent(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(state.iterations() * EVENT_BYTES);
-    state.counters["received_MB"] =
-        static_cast<double>(station.dlg->ReceiveTextLength()) / 3 / 1e6;
+    state.counters["received_MB"] = static_cast<double>(station.dlg->ReceiveTextLength()) / 3 / 1e6;
 }
 BENCHMARK(BM_ReceiveEvent)
     ->Arg(0)

@@ -226,10 +226,13 @@ class Program:
         xdotool(self.display, "windowfocus", "--sync", self.window)
         # From the open button the next stop is the receive box.
         xdotool(self.display, "key", "Tab", "ctrl+a", "ctrl+c")
-        time.sleep(1)
-        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env(),
-                             capture_output=True, timeout=600)
-        return out.stdout.decode("ascii", "replace")
+        deadline = time.time() + 300
+        while True:
+            out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env(),
+                                 capture_output=True, timeout=600)
+            if out.stdout or time.time() > deadline:
+                return out.stdout.decode("ascii", "replace")
+            time.sleep(1)
 
     def close(self):
         if self.proc.poll() is None:
@@ -250,7 +253,7 @@ class Feeder(threading.Thread):
 
     def run(self):
         start = time.monotonic()
-        step = 115 if self.rate else 4096
+        step = 115 if self.rate else 65536
         while self.written < len(self.data):
             if self.rate:
                 due = start + (self.written + step) / self.rate
@@ -268,9 +271,16 @@ def sample_loop(prog, sample, stop, feeder=None, slave_fd=None, log=print):
     cpu0 = cpu_seconds(prog.pid)
     rss0 = rss_kb(prog.pid)
     rows.append(dict(t=0.0, cpu=0.0, rss_kb=rss0, intake=0, written=0))
+    next_row = time.time() + sample
     while True:
-        time.sleep(sample)
+        # Looks often whether the stream is all in, so the intake rate is not
+        # rounded to whole samples; a row is kept every `sample` seconds.
+        time.sleep(0.05)
         written = feeder.written if feeder else 0
+        finished = feeder is not None and feeder.done and queued(slave_fd) == 0
+        if time.time() < next_row and not finished:
+            continue
+        next_row += sample
         intake = written - queued(slave_fd) if feeder else 0
         row = dict(t=round(time.time() - t0, 2), cpu=round(cpu_seconds(prog.pid) - cpu0, 4),
                    rss_kb=rss_kb(prog.pid), intake=intake, written=written)

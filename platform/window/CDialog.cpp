@@ -192,8 +192,9 @@ QWidget* CDialog::GetDlgItem(int id) const {
     // The ids as the template gave them: the data exchange asks for every
     // bound control on every event, too often to read widget properties.
     const auto found = std::find(m_controlIds.begin(), m_controlIds.end(), id);
-    return found != m_controlIds.end() ? m_controls[static_cast<std::size_t>(found - m_controlIds.begin())]
-                                       : nullptr;
+    return found != m_controlIds.end()
+               ? m_controls[static_cast<std::size_t>(found - m_controlIds.begin())]
+               : nullptr;
 }
 
 void CDialog::SetDlgItemText(int id, const QString& text) {

@@ -3,10 +3,13 @@
 #include "platform/window/CMultiLineEditAccessible.h"
 #include "platform/window/CSteadyScrollBar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QMimeData>
+#include <QtMath>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,7 +64,8 @@ struct CMultiLineEdit::Rows {
 
 CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     static std::once_flag accessible;
-    std::call_once(accessible, [] { QAccessible::installFactory(&CMultiLineEditAccessible::Create); });
+    std::call_once(accessible,
+                   [] { QAccessible::installFactory(&CMultiLineEditAccessible::Create); });
     // The window sets the text on every show; an undo history of that would
     // keep every copy alive.
     document()->setUndoRedoEnabled(false);
@@ -221,49 +225,43 @@ void CMultiLineEdit::AppendText(QStringView more) {
     qsizetype keep = rows.joined.indexOf(u'\n');
     if (keep < 0 || keep > lead.size())
         keep = lead.size();
-    QTextCursor cursor(document());
-    if (keep < lead.size()) {
+    // Qt's plain-text layout repaints the whole view when a change adds more
+    // than one block, wherever they are, and sizes the scroll bar by laying
+    // out the last rows, which then keep a layout each for good. Its signals
+    // stay quiet during the insert; the scroll bar's range follows from the
+    // number of rows, and the view repaints only when the change reaches into
+    // it. Rows below the view are never laid out or painted.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int firstChanged = last.blockNumber();
+    {
+        const QSignalBlocker quiet(layout);
+        QTextCursor cursor(document());
         cursor.beginEditBlock();
         cursor.setPosition(last.position() + static_cast<int>(keep));
-        cursor.setPosition(last.position() + static_cast<int>(lead.size()), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        if (keep < lead.size())
+            cursor.setPosition(last.position() + static_cast<int>(lead.size()),
+                               QTextCursor::KeepAnchor);
+        cursor.insertText(QStringView(rows.joined).sliced(keep).toString());
         cursor.endEditBlock();
     }
-    // Qt's plain-text layout repaints only the rows a change touches when it
-    // adds one block at the end, but the whole view when it adds several at
-    // once. So a few rows go in one at a time, and rows below the view cost no
-    // painting; a burst of more rows than a view holds goes in at once, for one
-    // repaint instead of the overhead of each row.
-    const QStringView joined = QStringView(rows.joined).sliced(keep);
-    const std::size_t breaks = rows.soft.size();
-    if (static_cast<int>(breaks) > RowsInView()) {
-        cursor.beginEditBlock();
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(joined.toString());
-        cursor.endEditBlock();
-        MarkBreaks(document()->findBlock(last.position()), rows.soft);
-    } else {
-        qsizetype from = 0;
-        std::size_t done = 0;
-        while (from < joined.size()) {
-            qsizetype to = joined.indexOf(u'\n', from + 1);
-            if (to < 0)
-                to = joined.size();
-            // Inside an edit block the cursor does not lay its row out to find its x.
-            cursor.beginEditBlock();
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(joined.sliced(from, to - from).toString());
-            cursor.endEditBlock();
-            if (joined[from] == u'\n' && done < breaks) {
-                if (rows.soft[done])
-                    document()->lastBlock().setUserState(ROW_CONTINUES);
-                ++done;
-            }
-            from = to;
-        }
-    }
+    MarkBreaks(document()->findBlockByNumber(firstChanged), rows.soft);
+    AdjustScrollRange();
+    if (firstChanged <= firstVisibleBlock().blockNumber() + RowsInView())
+        viewport()->update();
+    const auto breaks = rows.soft.size();
     ForgetTailLayouts(static_cast<int>(breaks));
     ShowFromStart();
+}
+
+void CMultiLineEdit::AdjustScrollRange() {
+    // As QPlainTextEdit works it out, where every row not laid out counts as
+    // one line.
+    const qreal visible = viewport()->height() - document()->documentMargin() - 1;
+    const int lineHeight = std::max(1, qCeil(QFontMetricsF(font()).height()));
+    const int shown = std::max(1, static_cast<int>(visible / lineHeight));
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(shown);
+    bar->setRange(0, std::max(0, document()->lineCount() - shown));
 }
 
 int CMultiLineEdit::RowsInView() const {

@@ -68,6 +68,7 @@ private:
     void InsertAsRows(QTextCursor& cursor, QStringView text);
     void RewrapAll();
     int RowsInView() const;
+    void AdjustScrollRange();
     // Lets the rows just pushed out of the last view's height drop their layouts.
     void ForgetTailLayouts(int added);
     void ShowFromStart();

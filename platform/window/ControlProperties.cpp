@@ -95,7 +95,9 @@ void SetWindowText(QWidget* control, const QString& text) {
         return;
     }
     if (auto* edit = qobject_cast<CMultiLineEdit*>(control)) {
-        edit->SetText(text);
+        // Comparing costs a copy of the text: worth it for the short ones.
+        if (text.size() > 4096 || edit->Text() != text)
+            edit->SetText(text);
         return;
     }
     control->setProperty("qlnCaption", text);

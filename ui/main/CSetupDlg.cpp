@@ -10,8 +10,8 @@
 #include "serial/ComNames.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
-#include <QLabel>
 #include <QDateTime>
+#include <QLabel>
 #include <QTime>
 #include <QWidget>
 #include <string>
