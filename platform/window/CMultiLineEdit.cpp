@@ -7,12 +7,12 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QMimeData>
-#include <QtMath>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtMath>
 #include <mutex>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,7 +16,6 @@
 namespace {
 constexpr const char* kId = "qlnControlId";
 constexpr const char* kStyle = "qlnControlStyle";
-constexpr const char* kController = "qlnController";
 
 // Statics without SS_NOPREFIX treat '&' as the mnemonic prefix: "&&" shows one
 // ampersand, a single one is not shown.
@@ -56,14 +56,29 @@ void SetControlStyle(QWidget* control, DWORD style) {
     control->setProperty(kStyle, static_cast<uint>(style));
 }
 
+namespace {
+// The controller of each control that has one. The data exchange asks every
+// check box on every event; a widget property would cost a search through
+// all the properties of the widget's classes each time.
+QHash<const QWidget*, CWndController*>& Controllers() {
+    static QHash<const QWidget*, CWndController*> controllers;
+    return controllers;
+}
+} // namespace
+
 CWndController* AttachedController(const QWidget* control) {
-    if (!control)
-        return nullptr;
-    return static_cast<CWndController*>(control->property(kController).value<void*>());
+    return control ? Controllers().value(control, nullptr) : nullptr;
 }
 
 void SetAttachedController(QWidget* control, CWndController* controller) {
-    control->setProperty(kController, QVariant::fromValue(static_cast<void*>(controller)));
+    if (!controller) {
+        Controllers().remove(control);
+        return;
+    }
+    if (!Controllers().contains(control))
+        QObject::connect(control, &QObject::destroyed,
+                         [control] { Controllers().remove(control); });
+    Controllers().insert(control, controller);
 }
 
 QString GetWindowText(const QWidget* control) {
