@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/configure.sh >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --build build -j "$jobs" --target platform_res_test controls_button_test \
-    controls_segment_drawing_test ui_personnel_test qln_ui_main_test
+    controls_segment_drawing_test ui_personnel_test qln_ui_main_test qln_ui_main_hidpi_test
 
 # test program | GoogleTest filter | picture it writes | picture in docs/
 pictures=(
@@ -19,6 +19,7 @@ pictures=(
     "ui/personnel/ui_personnel_test|PersonnelTest.RendersAScreenshotOfTheWindow|personnel.png|personnel.png"
     "ui/main/qln_ui_main_test|SetupWindow.RendersScreenshotsAfterStartAndAfterACardReply|main.png|main.png"
     "ui/main/qln_ui_main_test|SetupWindow.RendersScreenshotsAfterStartAndAfterACardReply|main-card.png|main-card.png"
+    "ui/main/qln_ui_main_hidpi_test|HiDpiLayout.WritesTheWindowAtOneHundredAndTwoHundredPercentSideBySide|hidpi.png|hidpi.png"
 )
 
 for entry in "${pictures[@]}"; do

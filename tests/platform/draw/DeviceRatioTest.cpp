@@ -6,6 +6,7 @@
 #include "platform/draw/Region.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
+#include "tests/support/DeviceBlocks.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,20 +29,6 @@ std::string DeviceRow(const QImage& image, int y, int from, int to, COLORREF col
     for (int x = from; x < to; ++x)
         row += RgbToColor(image.pixel(x, y)) == color ? '#' : '.';
     return row;
-}
-
-// How many 2 x 2 blocks of device pixels (on the even grid) hold more than
-// one colour inside the logical rectangle.
-int MixedBlocks(const QImage& image, const QRect& logical) {
-    int mixed = 0;
-    for (int y = logical.top(); y <= logical.bottom(); ++y)
-        for (int x = logical.left(); x <= logical.right(); ++x) {
-            const QRgb p = image.pixel(2 * x, 2 * y);
-            if (image.pixel(2 * x + 1, 2 * y) != p || image.pixel(2 * x, 2 * y + 1) != p ||
-                image.pixel(2 * x + 1, 2 * y + 1) != p)
-                ++mixed;
-        }
-    return mixed;
 }
 
 // An icon with a 2 x 2 checkerboard of colours as its 32 x 32 picture and,
