@@ -3,6 +3,7 @@
 #include "controls/button/CMessageHook.h"
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/SysColors.h"
+#include "platform/menu/NativeMenu.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDialog.h"
@@ -81,6 +82,8 @@ CIconButton::~CIconButton() {
         DestroyIcon(m_hCursor);
         m_hCursor = nullptr;
     }
+    if (m_menu.GetSafeHmenu() != nullptr)
+        m_menu.DestroyMenu();
     // The hook goes before the window is let go, so no event reaches a
     // half-destroyed button.
     if (m_hook && GetWidget())
@@ -691,11 +694,71 @@ void CIconButton::OnClicked() {
     if (m_bCheckBoxMode) {
         m_bChecked = !m_bChecked;
         Repaint();
+    } else if (m_menu.GetSafeHmenu() != nullptr) {
+        DropDownMenu();
     } else if (m_szLinkTarget[0] != '\0') {
         const QString target = CGbkCodec().Decode(GetLinkTarget());
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
     }
     // Not handled here: the parent's handler for the same click runs next.
+}
+
+// ---- Drop-down menu ------------------------------------------------------------
+
+int CIconButton::SetMenuCallback(QWidget* window, UINT message, std::intptr_t lParam) {
+    m_menuCallback.hWnd = window;
+    m_menuCallback.message = message;
+    m_menuCallback.lParam = lParam;
+    return 0;
+}
+
+int CIconButton::SetMenuCommandTarget(QWidget* target) {
+    m_hMenuCommandTarget = target;
+    return 0;
+}
+
+void CIconButton::DropDownMenu() {
+    const QRect window = GetWindowRect();
+    m_bMenuPushed = true;
+    Repaint();
+    // A menu whose first item opens no sub-menu has nothing to drop down.
+    if (CMenu* sub = m_menu.GetSubMenu(0)) {
+        HMENU handle = sub->m_hMenu;
+        if (m_menuCallback.hWnd != nullptr)
+            SendMessage(m_menuCallback.hWnd, m_menuCallback.message, reinterpret_cast<WPARAM>(sub),
+                        m_menuCallback.lParam);
+        // Looked up again: the callback may have run the event loop, which
+        // releases a temporary wrapper, or changed the menu.
+        int chosen = 0;
+        if (CMenu* shown = CMenu::FromHandle(handle))
+            chosen = shown->TrackPopupMenu(
+                TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RETURNCMD, window.left(),
+                window.top() + window.height(), GetWidget());
+        m_bMenuPushed = false;
+        Repaint();
+        if (chosen != 0)
+            PostCommandMessage(m_hMenuCommandTarget, static_cast<UINT>(chosen) & 0xFFFFu);
+        return;
+    }
+    m_bMenuPushed = false;
+    Repaint();
+}
+
+LRESULT CIconButton::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) {
+    if (IsRegisteredMenu(pMenu) == 1)
+        return COwnerDrawMenu::FindMnemonic(nChar, nFlags, pMenu);
+    return CMenuOwner::OnMenuChar(nChar, nFlags, pMenu);
+}
+
+void CIconButton::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT measureItem) {
+    if (measureItem != nullptr && measureItem->CtlType == ODT_MENU) {
+        HMENU handle = IdToMenu(measureItem->itemID);
+        if (IsMenu(handle) && IsRegisteredMenuHandle(handle) == 1) {
+            m_menu.MeasureItem(measureItem);
+            return;
+        }
+    }
+    CMenuOwner::OnMeasureItem(nIDCtl, measureItem);
 }
 
 void CIconButton::OnSysColorChange() {

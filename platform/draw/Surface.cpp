@@ -735,16 +735,16 @@ int Surface::GetDeviceCaps(int index) const {
     const QImage* target = Target();
     switch (index) {
     case RASTERCAPS:
-        // Never palette-based: every surface here holds true colours.
-        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT;
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+               (m_bPaletteDevice ? RC_PALETTE : 0);
     case BITSPIXEL:
-        return IsMonochrome() ? 1 : 32;
+        return IsMonochrome() ? 1 : (m_bPaletteDevice ? 8 : 32);
     case PLANES:
         return 1;
     case NUMCOLORS:
         return IsMonochrome() ? 2 : -1;
     case SIZEPALETTE:
-        return 0;
+        return m_bPaletteDevice ? 256 : 0;
     case LOGPIXELSX:
         return target && target->dotsPerMeterX() > 0 ? qRound(target->dotsPerMeterX() * 0.0254)
                                                      : 96;

@@ -132,6 +132,9 @@ public:
     bool DrawIcon(int x, int y, HICON icon);
 
     int GetDeviceCaps(int index) const;
+    // Makes the surface report itself as a 256-colour palette device, as a
+    // display in that mode does; its pixels stay true colours.
+    void SetPaletteDevice(bool palette) { m_bPaletteDevice = palette; }
 
     static int LiveCount();
 
@@ -157,6 +160,7 @@ private:
     RECT DeviceClip(const RECT& clip) const;
 
     bool m_bHasContext = false;
+    bool m_bPaletteDevice = false;
     QImage* m_pImage = nullptr; // the caller's image, or null for memory surfaces
     HBITMAP m_hBitmap = nullptr;
     HBITMAP m_hStockBitmap = nullptr;

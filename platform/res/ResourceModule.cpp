@@ -114,6 +114,11 @@ HBITMAP LoadBitmapResource(int id) {
     return bytes ? CreateBitmapFromDib(*bytes, false) : nullptr;
 }
 
+HBITMAP LoadSysColorBitmapResource(int id) {
+    const QByteArray* bytes = FindResource(RT_BITMAP, id);
+    return bytes ? CreateBitmapFromDib(*bytes, true) : nullptr;
+}
+
 void RegisterIconImage(int id, const QImage& image) {
     if (!image.isNull())
         Icons()[id].bySize[image.width()] = image;

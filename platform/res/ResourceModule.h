@@ -49,6 +49,10 @@ const QByteArray* FindResource(int type, int id);
 // An RT_BITMAP resource decoded as it stands (no colour mapping); the caller
 // deletes it. Null when missing or not decodable.
 HBITMAP LoadBitmapResource(int id);
+// The same with the system-colour mapping of toolbar images: a 16-colour
+// bitmap's black, dark grey, light grey and white become the current button
+// text, shadow, face and highlight colours.
+HBITMAP LoadSysColorBitmapResource(int id);
 
 // Adds or replaces one image of an icon resource, for tests and tools.
 void RegisterIconImage(int id, const QImage& image);
