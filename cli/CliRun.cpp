@@ -63,6 +63,7 @@ int CCliRun::Start() {
         }
         m_sessions.push_back(std::move(session));
     }
+    m_printed.assign(m_sessions.size(), false);
     if (m_sessions.empty()) {
         m_err << CCli::tr("没有找到任何现有的串口。") << Qt::endl;
         // find reports that no sensor answered; other commands could open nothing.
@@ -104,6 +105,18 @@ void CCliRun::OnSessionFinished() {
 }
 
 void CCliRun::PrintReady() {
+    // A monitor's sessions end only when stopped, so a port that could not be
+    // opened or went away is told at once rather than after the ones before it.
+    if (m_opts.command == CliCommand::Monitor) {
+        for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+            if (!m_printed[i] && m_sessions[i]->IsFinished()) {
+                m_printed[i] = true;
+                ++m_nPrinted;
+                PrintResult(*m_sessions[i]);
+            }
+        }
+        return;
+    }
     while (m_nPrinted < m_sessions.size() && m_sessions[m_nPrinted]->IsFinished())
         PrintResult(*m_sessions[m_nPrinted++]);
 }

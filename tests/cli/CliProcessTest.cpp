@@ -431,12 +431,21 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("card")).toString(), u"68 68 68 68");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("address")).toInt(), 104);
 
-    // For people: a time stamp, the port, the meaning and with --raw the bytes.
+    // For people: a time stamp, the port, the meaning and with --raw the bytes. A
+    // port given after it that cannot be opened is told at once, not at the end.
     QProcess raw;
     Launch(raw,
-           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("monitor"),
+           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--port"),
+                       QStringLiteral("/dev/qln72t-none"), QStringLiteral("monitor"),
                        QStringLiteral("--raw")},
            QStringLiteral("C.UTF-8"));
+    QString refusal;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            refusal += QString::fromUtf8(raw.readAllStandardError());
+            return refusal.contains(QStringLiteral("/dev/qln72t-none"));
+        },
+        WAIT_MS));
     QString text;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -449,8 +458,8 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_TRUE(text.section(u'\n', 0, 0)
                     .endsWith(sensor.SlavePath() + QStringLiteral(": address 5  [68 04 07 05 10]")))
         << text.toStdString();
-    raw.terminate(); // SIGTERM ends it the same way
-    EXPECT_EQ(Finish(raw, clock).code, 0);
+    raw.terminate(); // SIGTERM ends it the same way; the port not opened gives 3
+    EXPECT_EQ(Finish(raw, clock).code, 3);
 }
 
 TEST_F(CliProcess, InterruptLostDeviceAndGarbageNeverHang) {
