@@ -111,7 +111,7 @@ as_root=()
 }
 upstream=$(field Version)
 upstream=${upstream%-*}
-for program in qln72t-setup qln72t-sim; do
+for program in qln72t-setup qln72t-sim qln72t; do
     version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/$program" --version) ||
         fail "the installed $program --version failed or did not end"
     [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"

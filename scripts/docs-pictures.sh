@@ -15,7 +15,7 @@ cmake --build build -j "$jobs" --target platform_res_test controls_button_test \
 pictures=(
     "platform/res/platform_res_test|IconGallery.*|icon-gallery.png|icons.png"
     "controls/button/controls_button_test|IconButtonPaint.ScreenshotOfEachState|buttons.png|buttons.png"
-    "controls/button/controls_button_test|IconButtonDropDown.TheMenuDropsUnderTheButtonWhichShowsPressedUntilItCloses|dropdown.png|dropdown.png"
+    "controls/button/controls_button_test|IconButtonDropDown.TheMenusOwnLooksDrawTheDropDownThroughTheDefaultHandling|dropdown.png|dropdown.png"
     "controls/segment/controls_segment_drawing_test|SegmentDrawing.WritesAPictureOfTheClock|clock.png|clock.png"
     "ui/personnel/ui_personnel_test|PersonnelTest.RendersAScreenshotOfTheWindow|personnel.png|personnel.png"
     "ui/main/qln_ui_main_test|SetupWindow.RendersScreenshotsAfterStartAndAfterACardReply|main.png|main.png"

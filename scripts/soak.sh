@@ -7,9 +7,10 @@
 #       the sensor in continuous output (a card frame every INTERVAL_MS,
 #       default 200) for SECONDS (default 600); a row every 5 s
 #   scripts/soak.sh cycles [N] [EVERY] [STREAM_MS]
-#       N (default 1000) cycles of open, stream for STREAM_MS (default 200),
-#       pull the device and plug a new one in under the same name, dismiss the
-#       "已断开" box and reopen; a row every EVERY cycles (default 10)
+#       N (default 1000) cycles of open, stream for STREAM_MS (default 200; a
+#       card frame every 50 ms), pull the device and plug a new one in under
+#       the same name, dismiss the "已断开" box and reopen; a row every EVERY
+#       cycles (default 10). STREAM_MS 0 streams nothing: the cycles alone.
 #
 # Columns: seconds since start, cycle, CPU % of a core since the last row,
 # CPU seconds in all, RSS kB, open descriptors, then the simulator's count of
@@ -76,7 +77,12 @@ if [ "$mode" = stream ]; then
         row -
     done
 else
-    drive_start_sim --card 12345678 --continuous --interval 50
+    # STREAM_MS 0: no output at all, so that only the cycles themselves count.
+    if [ "$stream_ms" -gt 0 ]; then
+        drive_start_sim --card 12345678 --continuous --interval 50
+    else
+        drive_start_sim --card 12345678
+    fi
     drive_start_tool
     drive_open_port
     row 0

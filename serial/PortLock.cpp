@@ -1,5 +1,7 @@
 #include "serial/PortLock.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -65,16 +67,19 @@ CPortLock ReadPortLock(const QString& devicePath) {
 
 QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock) {
     if (lock.IsStale())
-        return QStringLiteral("串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，"
-                              "没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件"
-                              "（sudo rm %2）后重新打开串口。")
+        return QCoreApplication::translate(
+                   "CPortLock", "串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，"
+                                "没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件"
+                                "（sudo rm %2）后重新打开串口。")
             .arg(portLabel, lock.strPath,
-                 lock.nPid > 0 ? QString::number(lock.nPid) : QStringLiteral("未知"));
-    const QString holder =
-        lock.IsHeld() && lock.nPid > 0
-            ? QStringLiteral("（进程 %1，锁文件 %2）").arg(QString::number(lock.nPid), lock.strPath)
-            : QString();
-    return QStringLiteral("串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序"
-                          "（或另一个本软件窗口）后再打开。")
+                 lock.nPid > 0 ? QString::number(lock.nPid)
+                               : QCoreApplication::translate("CPortLock", "未知"));
+    const QString holder = lock.IsHeld() && lock.nPid > 0
+                               ? QCoreApplication::translate("CPortLock", "（进程 %1，锁文件 %2）")
+                                     .arg(QString::number(lock.nPid), lock.strPath)
+                               : QString();
+    return QCoreApplication::translate("CPortLock",
+                                       "串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序"
+                                       "（或另一个本软件窗口）后再打开。")
         .arg(portLabel, holder);
 }

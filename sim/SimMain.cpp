@@ -2,6 +2,7 @@
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
 #include "serial/com/ComTable.h"
+#include "sim/LineSpeed.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
@@ -64,6 +65,7 @@ struct SimOptions {
     std::array<Byte, 4> cardData{};
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
+    int lineRate = 0; // 0: answer at any line speed
     bool continuous = false;
     bool freeCom = false;
 };
@@ -73,7 +75,8 @@ struct SimOptions {
         std::fprintf(stderr, "qln72t-sim: %s\n", message);
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
-                 "                  [--card-number N] [--interval MS] [--continuous]\n"
+                 "                  [--card-number N] [--interval MS] [--line RATE]\n"
+                 "                  [--continuous]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "       qln72t-sim --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
@@ -83,6 +86,8 @@ struct SimOptions {
                  "  --card HEX      put a card with these four data bytes in front, e.g. 12345678\n"
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
                  "  --interval MS   period of continuous output (default 200)\n"
+                 "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
+                 "                  like a sensor on a real line (default: at any speed)\n"
                  "  --continuous    start in continuous output (needs --card)\n"
                  "  --free-com      print a COM number whose own device does not exist and\n"
                  "                  which is not linked in the port directory, and exit\n"
@@ -109,6 +114,7 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card", required_argument, nullptr, 'k'},
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
+                                         {"line", required_argument, nullptr, 'l'},
                                          {"continuous", no_argument, nullptr, 'C'},
                                          {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
@@ -142,6 +148,9 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'i':
             opts.intervalMs = static_cast<int>(ParseNumber(optarg, 1, 3600000, "bad --interval"));
             break;
+        case 'l':
+            opts.lineRate = static_cast<int>(ParseNumber(optarg, 1, 0x7FFFFFFF, "bad --line"));
+            break;
         case 'C':
             opts.continuous = true;
             break;
@@ -172,8 +181,15 @@ int MillisecondsUntil(CSensorModel::Clock::time_point when) {
     return left.count() < 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 3600000));
 }
 
+// A pseudo-terminal carries bytes at any speed; a real line does not. With a
+// line rate the sensor hears nothing and says nothing while the program on the
+// port has set another speed.
+bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
+    return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
+}
+
 void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorModel& sensor,
-           const sigset_t& waitMask) {
+           int lineRate, const sigset_t& waitMask) {
     std::array<Byte, 256> buffer{};
     LineStats stats;
     int replugsDone = 0;
@@ -204,13 +220,15 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
             return;
         if (ready > 0 && (fd.revents & POLLIN) != 0) {
             const ssize_t n = read(pty.MasterFd(), buffer.data(), buffer.size());
-            if (n > 0) {
+            if (n > 0 && OnTheLine(pty, lineRate)) {
                 const ByteVector reply =
                     sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n)));
                 Send(pty, reply, stats);
             }
         }
-        Send(pty, sensor.Poll(CSensorModel::Clock::now()), stats);
+        const ByteVector output = sensor.Poll(CSensorModel::Clock::now());
+        if (OnTheLine(pty, lineRate))
+            Send(pty, output, stats);
     }
     PrintStats(stats, *device);
 }
@@ -258,7 +276,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "qln72t-sim: COM%d -> %s (link %s), address %d\n", link.ComNumber(),
                      pty->SlavePath().c_str(), link.Path().c_str(), sensor.Address());
-        Serve(pty, link, sensor, waitMask);
+        Serve(pty, link, sensor, opts.lineRate, waitMask);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qln72t-sim: %s\n", e.what());
         return 1;

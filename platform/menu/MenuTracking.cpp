@@ -30,6 +30,14 @@ constexpr int kAcceleratorGap = 16;
 
 class Tracker;
 
+// The small arrow at the right of an item that opens a sub-menu; the layer
+// draws it for owner-drawn pop-up items too, after their owner has drawn them.
+void DrawSubMenuArrow(Surface& dc, const RECT& r, COLORREF color) {
+    const int x = r.right - 10, y = r.top + r.Height() / 2;
+    for (int k = 0; k < 4; ++k)
+        dc.FillSolidRect(RECT{x + k, y - 3 + k, x + k + 1, y + 4 - k}, color);
+}
+
 // One open level of a tracked menu: a pop-up window with its items laid out
 // top to bottom. Owner-drawn items are measured once when the level opens and
 // drawn by the owner; plain items are drawn here.
@@ -308,6 +316,9 @@ void PopupLevel::paintEvent(QPaintEvent* event) {
                 request.rcItem = item.rect;
                 request.itemData = item.native.data;
                 m_tracker->Handlers()->OnDrawItem(0, &request);
+                if (item.native.flags & MF_POPUP)
+                    DrawSubMenuArrow(dc, item.rect,
+                                     GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
             } else {
                 DrawPlainItem(dc, item, selected);
             }
@@ -368,12 +379,8 @@ void PopupLevel::DrawPlainItem(Surface& dc, const Item& item, bool selected) {
         for (int k = 0; k < 7; ++k)
             dc.FillSolidRect(RECT{x + k, y + kRise[k], x + k + 1, y + kRise[k] + 3}, mark);
     }
-    if (flags & MF_POPUP) {
-        // A small arrow pointing to the sub-menu.
-        const int x = r.right - 10, y = r.top + r.Height() / 2;
-        for (int k = 0; k < 4; ++k)
-            dc.FillSolidRect(RECT{x + k, y - 3 + k, x + k + 1, y + 4 - k}, mark);
-    }
+    if (flags & MF_POPUP)
+        DrawSubMenuArrow(dc, r, mark);
     dc.SetBkMode(previousMode);
     dc.SelectObject(previousFont);
 }

@@ -80,6 +80,15 @@ drive_device() {
 drive_main_window() {
     xdotool search --onlyvisible --name 'QLN-72T' >/dev/null 2>&1
 }
+drive_main_focused() {
+    local main
+    main=$(xdotool search --onlyvisible --name 'QLN-72T' 2>/dev/null | head -n 1)
+    [ -n "$main" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ]
+}
+# How many windows of the tool are on the screen (a pop-up menu counts).
+drive_window_count() {
+    xdotool search --onlyvisible --pid "$DRIVE_TOOL_PID" 2>/dev/null | wc -l
+}
 
 # A message box of the main window: its caption is the program's name.
 drive_box() {
@@ -99,9 +108,7 @@ drive_box_focused() {
 drive_start_tool() {
     "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
     DRIVE_TOOL_PID=$!
-    drive_wait 20 drive_main_window || drive_fail "the main window did not show" || return 1
-    # The first port scan runs at start-up; give the list its entry.
-    sleep 0.3
+    drive_wait 20 drive_main_focused || drive_fail "the main window did not show" || return 1
     xdotool key Tab
 }
 

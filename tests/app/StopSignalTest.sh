@@ -19,10 +19,26 @@ drive_start_display || fail "no virtual screen"
 drive_start_sim --card 12345678 || fail "no simulator"
 lock=$("$PROBE" --lock-file "$DRIVE_DEVICE")
 
-for signal in TERM INT HUP; do
+about_shown() {
+    xdotool search --onlyvisible --name '^关于 Tavolen$' >/dev/null 2>&1
+}
+
+# The last round stops the tool inside a nested modal run: the About box, from
+# the window's system menu (Alt+Space, then its entry's mnemonic A).
+for round in TERM INT HUP TERM:about; do
+    signal=${round%%:*}
     drive_start_tool || fail "no window"
     drive_open_port || fail "port not opened"
     [ -e "$lock" ] || fail "the open port has no lock file $lock"
+    if [ "$round" = TERM:about ]; then
+        windows=$(drive_window_count)
+        xdotool key alt+space
+        drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
+            fail "the system menu did not open"
+        xdotool key a
+        drive_wait 10 about_shown || fail "the About box did not open"
+        echo "About box open"
+    fi
     kill -s "$signal" "$DRIVE_TOOL_PID"
     status=0
     drive_wait 10 eval '! kill -0 $DRIVE_TOOL_PID 2>/dev/null' || fail "SIG$signal did not end the tool"

@@ -242,8 +242,12 @@ void CSetupDlg::FillLineSettingLists() {
 }
 
 void CSetupDlg::ShowLamp(HICON icon) {
-    if (icon)
-        m_portLamp.SetIcon(IconToQIcon(icon));
+    if (!icon)
+        return;
+    QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
+    if (shown.isNull())
+        shown = IconToQIcon(icon);
+    m_portLamp.SetIcon(shown);
 }
 
 void CSetupDlg::OnOpenPort() {

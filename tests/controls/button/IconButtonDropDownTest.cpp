@@ -55,7 +55,15 @@ public:
     using CIconButton::m_bMenuPushed;
     using CIconButton::m_menu;
 
-    void OnDrawItem(int, LPDRAWITEMSTRUCT request) override {
+    // False: the items are drawn as the program draws them, by the menu
+    // objects through the owner's default handling.
+    bool fill = true;
+
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT request) override {
+        if (!fill) {
+            CIconButton::OnDrawItem(nIDCtl, request);
+            return;
+        }
         const auto* record = COwnerDrawMenuItem::FromItemData(request->itemData);
         ASSERT_NE(record, nullptr);
         Surface& dc = *request->hDC;
@@ -77,8 +85,6 @@ public:
         dc.DrawText(tab < 0 ? text : text.left(tab), box, DT_SINGLELINE | DT_VCENTER);
         if (tab >= 0)
             dc.DrawText(text.mid(tab + 1), box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
-        if (record->m_flags & MF_POPUP)
-            dc.DrawText(QStringLiteral("›"), box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     }
 };
 
@@ -156,6 +162,23 @@ protected:
     static void Key(int key) { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(key)); }
     static void Letter(char letter) { QTest::keyClick(QApplication::activePopupWidget(), letter); }
 
+    // The open drop-down over its window, written beside the test program.
+    void SaveScreenshot(QWidget* popup, const QString& name) {
+        const QImage window = dialog.GetWindow()->grab().toImage();
+        const QPoint origin = dialog.GetWindow()->mapToGlobal(QPoint(0, 0));
+        const QRect menu = popup->geometry().translated(-origin);
+        QImage sheet(std::max(window.width(), menu.right() + 11),
+                     std::max(window.height(), menu.bottom() + 11), QImage::Format_RGB32);
+        sheet.fill(ToQColor(GetSysColor(COLOR_APPWORKSPACE)));
+        QPainter painter(&sheet);
+        painter.drawImage(0, 0, window);
+        painter.drawImage(menu.topLeft(), popup->grab().toImage());
+        painter.end();
+        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        EXPECT_TRUE(sheet.save(path));
+        std::printf("screenshot: %s\n", qPrintable(path));
+    }
+
     // The commands the dialog received once posted messages have arrived.
     std::vector<int> Commands() {
         QTest::qWait(20);
@@ -195,23 +218,8 @@ TEST_F(IconButtonDropDown, TheMenuDropsUnderTheButtonWhichShowsPressedUntilItClo
         const QImage pixels = Button()->grab().toImage();
         corner = RgbToColor(pixels.pixel(0, 0));
         inside = RgbToColor(pixels.pixel(6, 6));
-        // The screenshot of the open drop-down, with the window behind it.
         Key(Qt::Key_Down);
         Key(Qt::Key_Down);
-        QImage shot = dialog.GetWindow()->grab().toImage();
-        const QPoint origin = dialog.GetWindow()->mapToGlobal(QPoint(0, 0));
-        QImage sheet(std::max(shot.width(), popup->geometry().right() + 1 - origin.x() + 10),
-                     std::max(shot.height(), popup->geometry().bottom() + 1 - origin.y() + 10),
-                     QImage::Format_RGB32);
-        sheet.fill(ToQColor(GetSysColor(COLOR_APPWORKSPACE)));
-        QPainter painter(&sheet);
-        painter.drawImage(0, 0, shot);
-        painter.drawImage(popup->pos() - origin, popup->grab().toImage());
-        painter.end();
-        const QString path =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dropdown.png"));
-        EXPECT_TRUE(sheet.save(path));
-        std::printf("screenshot: %s\n", qPrintable(path));
         // The selected row shows the selected fill, the others the item fill.
         const QImage menu = popup->grab().toImage();
         EXPECT_EQ(RgbToColor(menu.pixel(RowCentre(popup, SAVE).x(), RowCentre(popup, SAVE).y())),
@@ -235,6 +243,34 @@ TEST_F(IconButtonDropDown, TheMenuDropsUnderTheButtonWhichShowsPressedUntilItClo
     EXPECT_FALSE(dialog.callbacks[0].menuShown);
     // Escape chose nothing: only the button's own click reached the window.
     EXPECT_EQ(Commands(), std::vector<int>{ID_DROP});
+}
+
+TEST_F(IconButtonDropDown, TheMenusOwnLooksDrawTheDropDownThroughTheDefaultHandling) {
+    ASSERT_TRUE(button.m_menu.LoadMenu(IDM_DROP));
+    button.fill = false;
+    QImage unselected, selected;
+    QPoint save, open;
+    ClickAndThen([&](QWidget* popup) {
+        save = RowCentre(popup, SAVE);
+        open = RowCentre(popup, OPEN);
+        unselected = popup->grab().toImage();
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        selected = popup->grab().toImage();
+        SaveScreenshot(popup, QStringLiteral("dropdown.png"));
+        Key(Qt::Key_Escape);
+    });
+    ASSERT_FALSE(selected.isNull());
+    // The menu objects drew the items: the selected row changed, with the
+    // highlight across its text part, and the rows are not left blank.
+    EXPECT_NE(unselected.pixel(save), selected.pixel(save));
+    EXPECT_EQ(RgbToColor(selected.pixel(selected.width() - 8, save.y())),
+              GetSysColor(COLOR_HIGHLIGHT));
+    int inked = 0; // text pixels on the first row
+    for (int x = 4; x < unselected.width() - 4; ++x)
+        if (unselected.pixel(x, open.y()) != unselected.pixel(4, open.y()))
+            ++inked;
+    EXPECT_GT(inked, 0);
 }
 
 TEST_F(IconButtonDropDown, EachWayOfChoosingPostsTheCommandToTheTarget) {
@@ -302,6 +338,28 @@ TEST_F(IconButtonDropDown, EachWayOfChoosingPostsTheCommandToTheTarget) {
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_FALSE(button.m_bMenuPushed);
     }
+}
+
+TEST_F(IconButtonDropDown, OpeningTheMenuAgainAndAgainLeavesNothingBehind) {
+    ASSERT_TRUE(button.m_menu.LoadMenu(IDM_DROP));
+    auto openAndClose = [this] {
+        ClickAndThen([](QWidget*) {
+            Letter('r'); // the sub-menu opens and closes each time too
+            Key(Qt::Key_Escape);
+            Key(Qt::Key_Escape);
+        });
+        QTest::qWait(1);
+    };
+    openAndClose(); // the button's tooltip window comes with the first click
+    const int menus = LiveMenuCount();
+    const int records = COwnerDrawMenuItem::LiveCount();
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    for (int i = 0; i < 200; ++i)
+        openAndClose();
+    EXPECT_EQ(CMenu::TemporaryCount(), 0); // every wrapper of the drop-down path went
+    EXPECT_EQ(LiveMenuCount(), menus);
+    EXPECT_EQ(COwnerDrawMenuItem::LiveCount(), records);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows); // no pop-up window kept
 }
 
 TEST_F(IconButtonDropDown, RegisteredSubMenusAreMeasuredAndAnsweredByTheButtonsMenu) {
