@@ -1,4 +1,5 @@
 #include "app/CSetupApp.h"
+#include "app/StopSignals.h"
 #include "res/ProgramResources.h"
 
 #include <QApplication>
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     // The window ends the run itself; a closed last window must not end Qt's
     // loop under a nested modal run.
     QApplication::setQuitOnLastWindowClosed(false);
+    CStopSignals stopSignals;
     CSetupApp app;
     app.InitInstance();
-    return 0;
+    // Stopped by a signal, the program says so the way shells expect.
+    return stopSignals.StopSignal() != 0 ? 128 + stopSignals.StopSignal() : 0;
 }

@@ -20,8 +20,9 @@ constexpr DWORD kGroup = BS_GROUPBOX;
 constexpr DWORD kLabel = SS_CENTER;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kCentredEdit = kEdit | ES_CENTER;
-constexpr DWORD kMultiLine =
-    ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+// Enter in the receive box is the dialog's OK, so only the hidden request box
+// wants the return key.
+constexpr DWORD kMultiLine = ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kCombo = CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
@@ -97,7 +98,7 @@ DialogTemplate SetupDialog() {
         // Hidden controls. Three carry state: the port lamp, the last request's
         // text and the clock display.
         Static(IDC_PORT_LAMP, "", 101, 13, 20, 20, kHidden | SS_ICON),
-        Edit(IDC_SEND_TEXT, 138, 60, 230, 50, kHidden | kMultiLine),
+        Edit(IDC_SEND_TEXT, 138, 60, 230, 50, kHidden | kMultiLine | ES_WANTRETURN),
         Static(IDC_CLOCK, "", 6, 143, 9, 8, kHidden | SS_LEFT),
         // An older system-control and distance panel, kept in the template but
         // never shown; positions lie under the receive area.

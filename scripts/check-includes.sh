@@ -3,8 +3,8 @@
 # docs/ARCHITECTURE.md (the rows between its two "may-use table" markers) and
 # fails, naming the file, the line and the rule, when a file includes a folder
 # its own folder may not use, when a file lies in a folder without a row, or
-# when a folder marked "no Qt" includes a Qt header. Build folders (build*,
-# out) and hidden folders are skipped.
+# when a folder marked "no Qt" includes a Qt header. Build trees and hidden
+# folders are skipped.
 #
 #   scripts/check-includes.sh [SOURCE_DIR]
 set -euo pipefail
@@ -15,7 +15,13 @@ if [ ! -f "$table" ]; then
     exit 2
 fi
 
-mapfile -t files < <(find . \( -name 'build*' -o -name out -o -name '.?*' \) -prune -o \
+# Build trees are skipped by name (build*, out) and, under any other name, by
+# the CMakeCache.txt they hold.
+skip=(-name 'build*' -o -name out -o -name '.?*')
+while IFS= read -r cache; do
+    skip+=(-o -path "$(dirname "$cache")")
+done < <(find . \( "${skip[@]}" \) -prune -o -name CMakeCache.txt -print)
+mapfile -t files < <(find . \( "${skip[@]}" \) -prune -o \
     -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
     sed 's|^\./||' | LC_ALL=C sort)
 

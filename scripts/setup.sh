@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
     build-essential g++ cmake make pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    qt6-tools-dev qt6-l10n-tools help2man
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
-    xvfb xauth x11-apps
+    xvfb xauth x11-apps xdotool
     valgrind
+    dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
 missing=()

@@ -13,6 +13,9 @@ scripts/configure.sh
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Debian package built from build/, validated, installed into a scratch root.
+packaging/check-package.sh build
+
 # Sanitizer build: tests labelled "sanitize" are rebuilt and run with ASan
 # (which includes leak checking) and UBSan.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQLN_WERROR=ON \

@@ -3,6 +3,7 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
+#include "serial/PortLock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -43,14 +44,22 @@ CMSComm::~CMSComm() {
 }
 
 QString CMSComm::PortLabel() const {
-    return ComPortName(m_nCommPort);
+    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
+}
+
+void CMSComm::ThrowIfOpenForMove() const {
+    if (m_bPortOpen)
+        throw CCommError(tr("串口 %1 已经打开，不能更换端口号：请先关闭串口。").arg(PortLabel()));
 }
 
 void CMSComm::SetCommPort(short port) {
-    if (m_bPortOpen)
-        throw CCommError(
-            QStringLiteral("串口 %1 已经打开，不能更换端口号：请先关闭串口。").arg(PortLabel()));
+    ThrowIfOpenForMove();
     m_nCommPort = port;
+}
+
+void CMSComm::SetDevice(const QString& path) {
+    ThrowIfOpenForMove();
+    m_strGivenDevice = path;
 }
 
 void CMSComm::SetInBufferSize(short size) {
@@ -59,27 +68,25 @@ void CMSComm::SetInBufferSize(short size) {
 
 void CMSComm::SetOutBufferSize(short size) {
     if (size < 1)
-        throw CCommError(QStringLiteral("输出缓冲区大小 %1 无效：应为正数。").arg(size));
+        throw CCommError(tr("输出缓冲区大小 %1 无效：应为正数。").arg(size));
     m_nOutBufferSize = size;
 }
 
 void CMSComm::SetInputLen(short length) {
     if (length < 0)
-        throw CCommError(
-            QStringLiteral("读取长度 %1 无效：应为 0（全部读取）或正数。").arg(length));
+        throw CCommError(tr("读取长度 %1 无效：应为 0（全部读取）或正数。").arg(length));
     m_nInputLen = length;
 }
 
 void CMSComm::SetInputMode(long mode) {
     if (mode != INPUT_MODE_TEXT && mode != INPUT_MODE_BINARY)
-        throw CCommError(
-            QStringLiteral("输入方式 %1 无效：应为 0（文本）或 1（二进制）。").arg(mode));
+        throw CCommError(tr("输入方式 %1 无效：应为 0（文本）或 1（二进制）。").arg(mode));
     m_nInputMode = mode;
 }
 
 void CMSComm::SetRThreshold(short threshold) {
     if (threshold < 0)
-        throw CCommError(QStringLiteral("接收阈值 %1 无效：应为 0 或正数。").arg(threshold));
+        throw CCommError(tr("接收阈值 %1 无效：应为 0 或正数。").arg(threshold));
     m_nRThreshold = threshold;
 }
 
@@ -108,29 +115,29 @@ void CMSComm::SetPortOpen(bool open) {
     }
     if (m_bPortOpen) {
         ThrowIfLost();
-        throw CCommError(
-            QStringLiteral("串口 %1 已经打开：请先关闭串口再重新打开。").arg(PortLabel()));
+        throw CCommError(tr("串口 %1 已经打开：请先关闭串口再重新打开。").arg(PortLabel()));
     }
     OpenPort();
 }
 
 void CMSComm::OpenPort() {
-    if (m_nCommPort <= 0)
-        throw CCommError(
-            QStringLiteral("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
-                           "再打开串口。")
-                .arg(m_nCommPort));
-    const QString device = ComDevicePath(m_nCommPort);
+    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
+        throw CCommError(tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
+                            "再打开串口。")
+                             .arg(m_nCommPort));
+    const QString device =
+        m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
     const QString noDevice =
-        QStringLiteral("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
-                       "然后在端口列表中重新选择端口。")
-            .arg(PortLabel(), device.isEmpty() ? QString() : QStringLiteral("（%1）").arg(device));
+        tr("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
+           "然后在端口列表中重新选择端口。")
+            .arg(PortLabel(),
+                 device.isEmpty() || device == PortLabel() ? QString() : tr("（%1）").arg(device));
     if (device.isEmpty() || !QFileInfo::exists(device))
         throw CCommError(noDevice);
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        throw CCommError(QStringLiteral("没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组"
-                                        "（sudo usermod -aG dialout $USER），重新登录后再试。")
+        throw CCommError(tr("没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组"
+                            "（sudo usermod -aG dialout $USER），重新登录后再试。")
                              .arg(PortLabel(), device));
 
     // Qt applies its stored line settings while opening; plain defaults there
@@ -147,13 +154,12 @@ void CMSComm::OpenPort() {
         if (error == QSerialPort::DeviceNotFoundError)
             throw CCommError(noDevice);
         // Read and write access was granted above, so a refusal here is the
-        // driver's exclusive lock or the lock file of another program.
+        // driver's exclusive lock or a lock file: of another program, or one
+        // left by a program that was killed, which this user may not remove.
         if (error == QSerialPort::PermissionError)
-            throw CCommError(QStringLiteral("串口 %1 已被其他程序占用：请关闭正在使用该串口的程序"
-                                            "（或另一个本软件窗口）后再打开。")
-                                 .arg(PortLabel()));
-        throw CCommError(QStringLiteral("无法打开串口 %1（%2）：%3。请检查设备后重试。")
-                             .arg(PortLabel(), device, reason));
+            throw CCommError(PortLockRefusalText(PortLabel(), ReadPortLock(device)));
+        throw CCommError(
+            tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
     }
     try {
         m_settings.ApplyTo(m_port, IsPseudoTerminalDevice(device));
@@ -205,25 +211,24 @@ void CMSComm::ClosePort() {
 
 void CMSComm::ThrowIfLost() const {
     if (m_bLinkLost)
-        throw CCommError(
-            QStringLiteral("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
-                .arg(PortLabel(), m_strDevice));
+        throw CCommError(tr("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
+                             .arg(PortLabel(), m_strDevice));
 }
 
 void CMSComm::SetOutput(std::span<const Byte> bytes) {
     if (!m_bPortOpen)
-        throw CCommError(QStringLiteral("串口尚未打开，无法发送：请先打开串口。"));
+        throw CCommError(tr("串口尚未打开，无法发送：请先打开串口。"));
     ThrowIfLost();
     const auto size = static_cast<qsizetype>(bytes.size());
     if (size > m_nOutBufferSize)
-        throw CCommError(QStringLiteral("要发送的 %1 字节超过了串口 %2 的输出缓冲区（%3 字节）："
-                                        "没有发送任何数据。")
+        throw CCommError(tr("要发送的 %1 字节超过了串口 %2 的输出缓冲区（%3 字节）："
+                            "没有发送任何数据。")
                              .arg(size)
                              .arg(PortLabel())
                              .arg(m_nOutBufferSize));
     if (m_output.size() + size > m_nOutBufferSize)
-        throw CCommError(QStringLiteral("串口 %1 暂时不接收数据（还有 %2 字节等待发送），"
-                                        "本次请求没有发送：请确认设备在读取数据，稍后再试。")
+        throw CCommError(tr("串口 %1 暂时不接收数据（还有 %2 字节等待发送），"
+                            "本次请求没有发送：请确认设备在读取数据，稍后再试。")
                              .arg(PortLabel())
                              .arg(m_output.size()));
     m_output.append(reinterpret_cast<const char*>(bytes.data()), size);

@@ -33,6 +33,10 @@ public:
     // Refused while the port is open: the control cannot move an open port.
     void SetCommPort(short port);
     short GetCommPort() const { return m_nCommPort; }
+    // Names the device itself (a path such as /dev/ttyUSB0) instead of a COM
+    // number, for callers that are given a device; empty goes back to CommPort.
+    // Refused while the port is open, like CommPort.
+    void SetDevice(const QString& path);
     // Kept for the property model: our buffers grow as needed, so nothing is
     // dropped when more arrives than the control's buffer would hold.
     void SetInBufferSize(short size);
@@ -89,10 +93,12 @@ private:
     void OpenPort();
     void ClosePort();
     void ThrowIfLost() const;
+    void ThrowIfOpenForMove() const;
     QString PortLabel() const;
 
     QSerialPort m_port;
     short m_nCommPort = 1;
+    QString m_strGivenDevice;
     short m_nInBufferSize = 1024;
     short m_nOutBufferSize = 512;
     short m_nInputLen = 0;

@@ -1,23 +1,41 @@
 #include "serial/ComNames.h"
 
+#include "serial/PortLock.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
-// Every /dev/ttyS node exists whether or not a UART sits behind it; the
-// kernel reports the UART type in sysfs, 0 meaning none found.
-bool HasUart(const QString& devicePath) {
-    static const QRegularExpression uartName(QStringLiteral("^ttyS[0-9]+$"));
-    const QString name = QFileInfo(devicePath).fileName();
-    if (!uartName.match(name).hasMatch())
-        return true;
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
+// Unix 98 pty slaves use majors 136 to 143 and have no sysfs entry.
+bool IsPtyMajor(unsigned int deviceMajor) {
+    return deviceMajor >= 136 && deviceMajor <= 143;
+}
+
+// /dev/tty, /dev/console and /dev/ptmx (major 5) are terminals by class but
+// stand for another device, never for a port of their own.
+constexpr unsigned int TTYAUX_MAJOR = 5;
+
+QString SysfsDevice(dev_t device) {
+    return QStringLiteral("/sys/dev/char/%1:%2").arg(major(device)).arg(minor(device));
+}
+
+// The kernel's own word on a character device: a terminal when sysfs puts it
+// in the tty class. /dev/null, /dev/zero and the like are in other classes.
+bool IsTerminalClass(dev_t device) {
+    const QString subsystem =
+        QFileInfo(SysfsDevice(device) + QStringLiteral("/subsystem")).symLinkTarget();
+    return QFileInfo(subsystem).fileName() == u"tty";
+}
+
+// A serial-core port (/dev/ttyS*) exists whether or not a UART sits behind it;
+// its "type" attribute is 0 when none was found.
+bool HasHardware(dev_t device) {
+    QFile type(SysfsDevice(device) + QStringLiteral("/type"));
     if (!type.open(QIODevice::ReadOnly))
-        return false;
+        return true;
     const QByteArray value = type.readAll().trimmed();
     return !value.isEmpty() && value != "0";
 }
@@ -50,12 +68,14 @@ bool IsComPortPresent(int n) {
     struct stat info {};
     if (stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
         return false;
-    return HasUart(path) && access(native.constData(), R_OK | W_OK) == 0;
+    const bool terminal = IsPtyMajor(major(info.st_rdev)) ||
+                          (major(info.st_rdev) != TTYAUX_MAJOR && IsTerminalClass(info.st_rdev) &&
+                           HasHardware(info.st_rdev));
+    return terminal && access(native.constData(), R_OK | W_OK) == 0 && !ReadPortLock(path).IsHeld();
 }
 
 bool IsPseudoTerminalDevice(const QString& path) {
-    // UNIX98 pty slaves use majors 136 to 143.
     struct stat info {};
     return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode) &&
-           major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
+           IsPtyMajor(major(info.st_rdev));
 }

@@ -19,9 +19,11 @@ QString ComPortName(int n);
 // 1..16.
 QString ComDevicePath(int n);
 
-// True when COMn's device is a character device with hardware behind it that
-// this user may open for reading and writing. The device is never opened, so
-// probing changes no line state (DTR and RTS stay as they are).
+// True when COMn's device is a terminal with hardware behind it (sysfs classes
+// it as a tty, with a UART found for a serial-core port; or it is a pty
+// slave), this user may open it for reading and writing, and no other program
+// holds it (its lock file names no living process). The device itself is never
+// opened, so probing changes no line state (DTR and RTS stay as they are).
 bool IsComPortPresent(int n);
 
 // True for the slave side of a pseudo-terminal (a simulated or virtual port).

@@ -3,17 +3,21 @@
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
 
 namespace {
 [[noreturn]] void ThrowBadField(const QString& text, const QString& rule) {
-    throw CCommError(QStringLiteral("串口参数“%1”无效：%2。请改正后重试。").arg(text, rule));
+    throw CCommError(
+        QCoreApplication::translate("CLineSettings", "串口参数“%1”无效：%2。请改正后重试。")
+            .arg(text, rule));
 }
 
 [[noreturn]] void ThrowRefusedField(const QString& field, const QString& value,
                                     const QString& driverText) {
-    throw CCommError(QStringLiteral("串口驱动不接受%1“%2”（%3）：请换一个%1后重新打开串口。")
+    throw CCommError(QCoreApplication::translate(
+                         "CLineSettings", "串口驱动不接受%1“%2”（%3）：请换一个%1后重新打开串口。")
                          .arg(field, value, driverText));
 }
 
@@ -57,13 +61,17 @@ QString StopBitsName(QSerialPort::StopBits stopBits) {
 CLineSettings CLineSettings::Parse(const QString& text) {
     const QStringList fields = text.split(u',');
     if (fields.size() != 4)
-        ThrowBadField(text, QStringLiteral("应为用逗号分隔的四项：波特率,校验位,数据位,停止位"));
+        ThrowBadField(
+            text, QCoreApplication::translate("CLineSettings",
+                                              "应为用逗号分隔的四项：波特率,校验位,数据位,停止位"));
     CLineSettings settings;
 
     bool ok = false;
     const qint64 baud = fields[0].toLongLong(&ok);
     if (!IsAllDigits(fields[0]) || !ok || baud <= 0 || baud > 0x7FFFFFFF)
-        ThrowBadField(text, QStringLiteral("波特率“%1”不是正整数").arg(fields[0]));
+        ThrowBadField(
+            text,
+            QCoreApplication::translate("CLineSettings", "波特率“%1”不是正整数").arg(fields[0]));
     settings.nBaud = static_cast<qint32>(baud);
 
     const QString parity = fields[1].toLower();
@@ -78,11 +86,15 @@ CLineSettings CLineSettings::Parse(const QString& text) {
     else if (parity == u"s")
         settings.parity = QSerialPort::SpaceParity;
     else
-        ThrowBadField(text, QStringLiteral("校验位“%1”应为 n、e、o、m 或 s").arg(fields[1]));
+        ThrowBadField(text,
+                      QCoreApplication::translate("CLineSettings", "校验位“%1”应为 n、e、o、m 或 s")
+                          .arg(fields[1]));
 
     const int dataBits = IsAllDigits(fields[2]) ? fields[2].toInt() : 0;
     if (dataBits < 5 || dataBits > 8)
-        ThrowBadField(text, QStringLiteral("数据位“%1”应为 5 到 8").arg(fields[2]));
+        ThrowBadField(
+            text,
+            QCoreApplication::translate("CLineSettings", "数据位“%1”应为 5 到 8").arg(fields[2]));
     settings.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
 
     if (fields[3] == u"1")
@@ -92,12 +104,15 @@ CLineSettings CLineSettings::Parse(const QString& text) {
     else if (fields[3] == u"2")
         settings.stopBits = QSerialPort::TwoStop;
     else
-        ThrowBadField(text, QStringLiteral("停止位“%1”应为 1、1.5 或 2").arg(fields[3]));
+        ThrowBadField(text,
+                      QCoreApplication::translate("CLineSettings", "停止位“%1”应为 1、1.5 或 2")
+                          .arg(fields[3]));
     // A serial line here knows one or two stop bits; only a 5-bit word turns
     // the two-stop-bit setting into 1.5 on the wire.
     if (settings.stopBits == QSerialPort::OneAndHalfStop && settings.dataBits != QSerialPort::Data5)
-        ThrowBadField(text, QStringLiteral("停止位 1.5 只能与 5 个数据位一起使用，"
-                                           "%1 个数据位时请选 1 或 2 个停止位")
+        ThrowBadField(text, QCoreApplication::translate("CLineSettings",
+                                                        "停止位 1.5 只能与 5 个数据位一起使用，"
+                                                        "%1 个数据位时请选 1 或 2 个停止位")
                                 .arg(settings.dataBits));
     return settings;
 }
@@ -106,18 +121,22 @@ void CLineSettings::ApplyTo(QSerialPort& port, bool lineless) const {
     const int descriptor = static_cast<int>(port.handle());
     ResetCustomSpeed(descriptor);
     if (!port.setParity(parity) && !lineless)
-        ThrowRefusedField(QStringLiteral("校验位"), ParityName(parity), port.errorString());
+        ThrowRefusedField(QCoreApplication::translate("CLineSettings", "校验位"),
+                          ParityName(parity), port.errorString());
     if (!port.setDataBits(dataBits) && !lineless)
-        ThrowRefusedField(QStringLiteral("数据位"), QString::number(dataBits), port.errorString());
+        ThrowRefusedField(QCoreApplication::translate("CLineSettings", "数据位"),
+                          QString::number(dataBits), port.errorString());
     // Qt takes 1.5 and sets one stop bit; the two-stop-bit flag is what gives
     // a 5-bit word its 1.5.
     const QSerialPort::StopBits lineStopBits =
         stopBits == QSerialPort::OneAndHalfStop ? QSerialPort::TwoStop : stopBits;
     if (!port.setStopBits(lineStopBits))
-        ThrowRefusedField(QStringLiteral("停止位"), StopBitsName(stopBits), port.errorString());
+        ThrowRefusedField(QCoreApplication::translate("CLineSettings", "停止位"),
+                          StopBitsName(stopBits), port.errorString());
     const bool speedSet =
         IsStandardSpeed(nBaud) ? port.setBaudRate(nBaud) : SetCustomSpeed(descriptor, nBaud);
     if (!speedSet)
-        ThrowRefusedField(QStringLiteral("波特率"), QString::number(nBaud),
+        ThrowRefusedField(QCoreApplication::translate("CLineSettings", "波特率"),
+                          QString::number(nBaud),
                           IsStandardSpeed(nBaud) ? port.errorString() : qt_error_string(errno));
 }

@@ -3,6 +3,7 @@
 #include "serial/com/ComTable.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -47,4 +48,13 @@ CPortLink::~CPortLink() {
     std::error_code ec;
     if (fs::read_symlink(m_strPath, ec) == fs::path(m_strTarget))
         fs::remove(m_strPath, ec);
+}
+
+void CPortLink::Retarget(const std::string& target) {
+    const std::string next = m_strPath + ".next";
+    std::error_code ec;
+    fs::remove(next, ec);
+    if (symlink(target.c_str(), next.c_str()) != 0 || rename(next.c_str(), m_strPath.c_str()) != 0)
+        throw std::runtime_error(m_strPath + ": " + std::strerror(errno));
+    m_strTarget = target;
 }

@@ -14,6 +14,10 @@ public:
     CPortLink(const CPortLink&) = delete;
     CPortLink& operator=(const CPortLink&) = delete;
 
+    // Points the same name at another device in one step (a link made beside
+    // it and renamed over it), so that the name is never missing meanwhile.
+    void Retarget(const std::string& target);
+
     int ComNumber() const { return m_nCom; }
     const std::string& Path() const { return m_strPath; }
 

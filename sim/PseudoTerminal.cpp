@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -50,17 +51,24 @@ CPseudoTerminal::~CPseudoTerminal() {
         close(m_hSlave);
 }
 
-void CPseudoTerminal::WriteMaster(const void* data, std::size_t size) {
+std::size_t CPseudoTerminal::WriteMaster(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
-    while (size > 0 && m_hMaster >= 0) {
-        const ssize_t n = write(m_hMaster, p, size);
+    std::size_t done = 0;
+    while (done < size && m_hMaster >= 0) {
+        const ssize_t n = write(m_hMaster, p + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
-        p += n;
-        size -= static_cast<std::size_t>(n);
+            break;
+        done += static_cast<std::size_t>(n);
     }
+    return done;
+}
+
+std::size_t CPseudoTerminal::SlaveUnread() const {
+    int count = 0;
+    return m_hSlave >= 0 && ioctl(m_hSlave, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count)
+                                                                   : 0;
 }
 
 void CPseudoTerminal::CloseMaster() {

@@ -20,8 +20,10 @@ public:
     int SlaveFd() const { return m_hSlave; }
 
     // Writes every byte it can without blocking; a full pty drops the rest, as a
-    // line with nobody listening would.
-    void WriteMaster(const void* data, std::size_t size);
+    // line with nobody listening would. Returns how many bytes went in.
+    std::size_t WriteMaster(const void* data, std::size_t size);
+    // Bytes on their way to the program on the slave side that it has not read.
+    std::size_t SlaveUnread() const;
 
     // Closes the master: to the program on the slave the device is gone.
     void CloseMaster();

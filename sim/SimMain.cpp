@@ -2,6 +2,7 @@
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
 #include "serial/com/ComTable.h"
+#include "sim/LineSpeed.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
@@ -13,15 +14,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 volatile std::sig_atomic_t g_stopSignal = 0;
+volatile std::sig_atomic_t g_replugs = 0;
+volatile std::sig_atomic_t g_statsAsked = 0;
 
 void OnStopSignal(int signal) {
     g_stopSignal = signal;
+}
+
+void OnControlSignal(int signal) {
+    if (signal == SIGUSR1)
+        g_replugs = g_replugs + 1;
+    else
+        g_statsAsked = g_statsAsked + 1;
+}
+
+// What the line did with the sensor's output: bytes written, bytes a full pty
+// refused (lost on the way), bytes still unread in a device that was pulled.
+struct LineStats {
+    unsigned long long sent = 0;
+    unsigned long long dropped = 0;
+    unsigned long long unreadAtPull = 0;
+    int replugs = 0;
+};
+
+// waiting: what the program has not read yet of the device plugged in now.
+void PrintStats(const LineStats& stats, const CPseudoTerminal& pty) {
+    std::printf("stats sent=%llu dropped=%llu unread-at-pull=%llu waiting=%zu replugs=%d\n",
+                stats.sent, stats.dropped, stats.unreadAtPull, pty.SlaveUnread(), stats.replugs);
+    std::fflush(stdout);
+}
+
+void Send(CPseudoTerminal& pty, const ByteVector& bytes, LineStats& stats) {
+    const std::size_t written = pty.WriteMaster(bytes.data(), bytes.size());
+    stats.sent += written;
+    stats.dropped += bytes.size() - written;
 }
 
 struct SimOptions {
@@ -32,6 +65,7 @@ struct SimOptions {
     std::array<Byte, 4> cardData{};
     unsigned long cardNumber = 0;
     int intervalMs = CSensorModel::DEFAULT_INTERVAL_MS;
+    int lineRate = 0; // 0: answer at any line speed
     bool continuous = false;
     bool freeCom = false;
 };
@@ -41,7 +75,8 @@ struct SimOptions {
         std::fprintf(stderr, "qln72t-sim: %s\n", message);
     std::fprintf(stderr,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
-                 "                  [--card-number N] [--interval MS] [--continuous]\n"
+                 "                  [--card-number N] [--interval MS] [--line RATE]\n"
+                 "                  [--continuous]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "       qln72t-sim --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
@@ -51,11 +86,15 @@ struct SimOptions {
                  "  --card HEX      put a card with these four data bytes in front, e.g. 12345678\n"
                  "  --card-number N the card's number, sent in card-number output (default 0)\n"
                  "  --interval MS   period of continuous output (default 200)\n"
-                 "  --continuous    start in continuous output mode, as a sensor set so by\n"
-                 "                  an earlier run (default: answer mode)\n"
+                 "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
+                 "                  like a sensor on a real line (default: at any speed)\n"
+                 "  --continuous    start in continuous output (needs --card)\n"
                  "  --free-com      print a COM number whose own device does not exist and\n"
                  "                  which is not linked in the port directory, and exit\n"
-                 "                  (status 1 when there is none)\n");
+                 "                  (status 1 when there is none)\n"
+                 "SIGUSR1 pulls the device and plugs a new one in under the same COM name;\n"
+                 "SIGUSR2 prints a stats line (bytes sent, dropped by a full line, unread\n"
+                 "in a pulled device, waiting unread now).\n");
     std::exit(2);
 }
 
@@ -75,7 +114,8 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"card", required_argument, nullptr, 'k'},
                                          {"card-number", required_argument, nullptr, 'n'},
                                          {"interval", required_argument, nullptr, 'i'},
-                                         {"continuous", no_argument, nullptr, 'o'},
+                                         {"line", required_argument, nullptr, 'l'},
+                                         {"continuous", no_argument, nullptr, 'C'},
                                          {"free-com", no_argument, nullptr, 'f'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, 'v'},
@@ -108,7 +148,10 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'i':
             opts.intervalMs = static_cast<int>(ParseNumber(optarg, 1, 3600000, "bad --interval"));
             break;
-        case 'o':
+        case 'l':
+            opts.lineRate = static_cast<int>(ParseNumber(optarg, 1, 0x7FFFFFFF, "bad --line"));
+            break;
+        case 'C':
             opts.continuous = true;
             break;
         case 'f':
@@ -125,6 +168,8 @@ SimOptions ParseOptions(int argc, char** argv) {
     }
     if (optind != argc)
         Usage("unexpected argument");
+    if (opts.continuous && !opts.card)
+        Usage("--continuous needs --card");
     return opts;
 }
 
@@ -136,9 +181,35 @@ int MillisecondsUntil(CSensorModel::Clock::time_point when) {
     return left.count() < 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 3600000));
 }
 
-void Serve(CPseudoTerminal& pty, CSensorModel& sensor, const sigset_t& waitMask) {
+// A pseudo-terminal carries bytes at any speed; a real line does not. With a
+// line rate the sensor hears nothing and says nothing while the program on the
+// port has set another speed.
+bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
+    return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
+}
+
+void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorModel& sensor,
+           int lineRate, const sigset_t& waitMask) {
     std::array<Byte, 256> buffer{};
+    LineStats stats;
+    int replugsDone = 0;
     while (g_stopSignal == 0) {
+        if (g_replugs != replugsDone) {
+            replugsDone = g_replugs;
+            // The new device is linked before the old one goes, so the COM
+            // name never points nowhere.
+            auto next = std::make_unique<CPseudoTerminal>();
+            link.Retarget(next->SlavePath());
+            stats.unreadAtPull += device->SlaveUnread();
+            ++stats.replugs;
+            device = std::move(next);
+            std::fprintf(stderr, "qln72t-sim: replugged as %s\n", device->SlavePath().c_str());
+        }
+        if (g_statsAsked != 0) {
+            g_statsAsked = 0;
+            PrintStats(stats, *device);
+        }
+        CPseudoTerminal& pty = *device;
         pollfd fd{pty.MasterFd(), POLLIN, 0};
         const int wait = MillisecondsUntil(sensor.NextOutputTime());
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
@@ -149,15 +220,17 @@ void Serve(CPseudoTerminal& pty, CSensorModel& sensor, const sigset_t& waitMask)
             return;
         if (ready > 0 && (fd.revents & POLLIN) != 0) {
             const ssize_t n = read(pty.MasterFd(), buffer.data(), buffer.size());
-            if (n > 0) {
+            if (n > 0 && OnTheLine(pty, lineRate)) {
                 const ByteVector reply =
                     sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n)));
-                pty.WriteMaster(reply.data(), reply.size());
+                Send(pty, reply, stats);
             }
         }
         const ByteVector output = sensor.Poll(CSensorModel::Clock::now());
-        pty.WriteMaster(output.data(), output.size());
+        if (OnTheLine(pty, lineRate))
+            Send(pty, output, stats);
     }
+    PrintStats(stats, *device);
 }
 } // namespace
 
@@ -176,29 +249,34 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     sigset_t waitMask;
     sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnControlSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    sigaction(SIGUSR2, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        CPseudoTerminal pty;
+        auto pty = std::make_unique<CPseudoTerminal>();
         CSensorModel sensor;
         sensor.SetAddress(opts.address);
         sensor.SetIntervalMs(opts.intervalMs);
-        if (opts.continuous)
-            sensor.SetOutputMode(OUTPUT_MODE_CONTINUOUS);
         if (opts.card)
             sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.cardData);
-        CPortLink link(opts.portDir, opts.com, pty.SlavePath());
-        std::printf("%s\n", pty.SlavePath().c_str());
+        if (opts.continuous)
+            sensor.SetOutputMode(OUTPUT_MODE_CONTINUOUS);
+        CPortLink link(opts.portDir, opts.com, pty->SlavePath());
+        std::printf("%s\n", pty->SlavePath().c_str());
         std::fflush(stdout);
         std::fprintf(stderr, "qln72t-sim: COM%d -> %s (link %s), address %d\n", link.ComNumber(),
-                     pty.SlavePath().c_str(), link.Path().c_str(), sensor.Address());
-        Serve(pty, sensor, waitMask);
+                     pty->SlavePath().c_str(), link.Path().c_str(), sensor.Address());
+        Serve(pty, link, sensor, opts.lineRate, waitMask);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qln72t-sim: %s\n", e.what());
         return 1;

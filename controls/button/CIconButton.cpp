@@ -1,7 +1,9 @@
 #include "controls/button/CIconButton.h"
 
 #include "controls/button/CMessageHook.h"
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/SysColors.h"
+#include "platform/menu/NativeMenu.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDialog.h"
@@ -80,6 +82,8 @@ CIconButton::~CIconButton() {
         DestroyIcon(m_hCursor);
         m_hCursor = nullptr;
     }
+    if (m_menu.GetSafeHmenu() != nullptr)
+        m_menu.DestroyMenu();
     // The hook goes before the window is let go, so no event reaches a
     // half-destroyed button.
     if (m_hook && GetWidget())
@@ -95,12 +99,15 @@ int CIconButton::SetIcon(int inId, int outId) {
 
 int CIconButton::SetIcon(int inId, int inWidth, int inHeight, int outId, int outWidth,
                          int outHeight) {
-    HICON in = LoadIconResource(inId & 0xFFFF, inWidth, inHeight);
+    // The icon keeps its own size; its rendering for the screen's density goes
+    // with it, so that a dense screen shows it sharp.
+    const double ratio = GetDevicePixelRatio();
+    HICON in = LoadIconResource(inId & 0xFFFF, inWidth, inHeight, ratio);
     HICON out = nullptr;
     if (outId == OutIconGrey || outId == OutIconDim)
         out = DerivedOutIcon(outId);
     else if (outId != 0)
-        out = LoadIconResource(outId & 0xFFFF, outWidth, outHeight);
+        out = LoadIconResource(outId & 0xFFFF, outWidth, outHeight, ratio);
     return SetIcon(in, out);
 }
 
@@ -321,6 +328,19 @@ HICON CIconButton::MakeDerivedIcon(HICON icon, COLORREF (*pixelRule)(COLORREF)) 
             made_info.hbmMask = info.hbmMask;
             result = CreateIconIndirect(&made_info);
             DeleteObject(made);
+            if (result != nullptr && !icon->deviceColor.isNull()) {
+                // The rendering for a denser screen follows the same rule.
+                QImage dense = icon->deviceColor.copy();
+                for (int y = 0; y < dense.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(dense.scanLine(y));
+                    for (int x = 0; x < dense.width(); ++x) {
+                        const COLORREF pixel = RgbToColor(line[x]);
+                        line[x] = ColorToRgb(pixel == 0 ? RGB(0, 0, 0) : pixelRule(pixel));
+                    }
+                }
+                result->deviceColor = std::move(dense);
+                result->deviceMask = icon->deviceMask.copy();
+            }
         }
     }
     DeleteObject(info.hbmColor);
@@ -530,7 +550,8 @@ void CIconButton::CopyParentBackground(Surface* dc) {
         // The parent's own pixels under the button, without its children (the
         // button among them), as the parent's context would show them.
         const QPoint at = button->geometry().topLeft();
-        QImage parentPixels(width, height, QImage::Format_RGB32);
+        QImage parentPixels =
+            NewDeviceImage(width, height, button->devicePixelRatioF(), QImage::Format_RGB32);
         parentPixels.fill(parent->palette().color(parent->backgroundRole()));
         parent->render(&parentPixels, QPoint(), QRegion(QRect(at, QSize(width, height))),
                        QWidget::DrawWindowBackground);
@@ -673,11 +694,71 @@ void CIconButton::OnClicked() {
     if (m_bCheckBoxMode) {
         m_bChecked = !m_bChecked;
         Repaint();
+    } else if (m_menu.GetSafeHmenu() != nullptr) {
+        DropDownMenu();
     } else if (m_szLinkTarget[0] != '\0') {
         const QString target = CGbkCodec().Decode(GetLinkTarget());
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
     }
     // Not handled here: the parent's handler for the same click runs next.
+}
+
+// ---- Drop-down menu ------------------------------------------------------------
+
+int CIconButton::SetMenuCallback(QWidget* window, UINT message, std::intptr_t lParam) {
+    m_menuCallback.hWnd = window;
+    m_menuCallback.message = message;
+    m_menuCallback.lParam = lParam;
+    return 0;
+}
+
+int CIconButton::SetMenuCommandTarget(QWidget* target) {
+    m_hMenuCommandTarget = target;
+    return 0;
+}
+
+void CIconButton::DropDownMenu() {
+    const QRect window = GetWindowRect();
+    m_bMenuPushed = true;
+    Repaint();
+    // A menu whose first item opens no sub-menu has nothing to drop down.
+    if (CMenu* sub = m_menu.GetSubMenu(0)) {
+        HMENU handle = sub->m_hMenu;
+        if (m_menuCallback.hWnd != nullptr)
+            SendMessage(m_menuCallback.hWnd, m_menuCallback.message, reinterpret_cast<WPARAM>(sub),
+                        m_menuCallback.lParam);
+        // Looked up again: the callback may have run the event loop, which
+        // releases a temporary wrapper, or changed the menu.
+        int chosen = 0;
+        if (CMenu* shown = CMenu::FromHandle(handle))
+            chosen = shown->TrackPopupMenu(
+                TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RETURNCMD, window.left(),
+                window.top() + window.height(), GetWidget());
+        m_bMenuPushed = false;
+        Repaint();
+        if (chosen != 0)
+            PostCommandMessage(m_hMenuCommandTarget, static_cast<UINT>(chosen) & 0xFFFFu);
+        return;
+    }
+    m_bMenuPushed = false;
+    Repaint();
+}
+
+LRESULT CIconButton::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) {
+    if (IsRegisteredMenu(pMenu) == 1)
+        return COwnerDrawMenu::FindMnemonic(nChar, nFlags, pMenu);
+    return CMenuOwner::OnMenuChar(nChar, nFlags, pMenu);
+}
+
+void CIconButton::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT measureItem) {
+    if (measureItem != nullptr && measureItem->CtlType == ODT_MENU) {
+        HMENU handle = IdToMenu(measureItem->itemID);
+        if (IsMenu(handle) && IsRegisteredMenuHandle(handle) == 1) {
+            m_menu.MeasureItem(measureItem);
+            return;
+        }
+    }
+    CMenuOwner::OnMeasureItem(nIDCtl, measureItem);
 }
 
 void CIconButton::OnSysColorChange() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "controls/button/CToolTipCtrl.h"
+#include "controls/menu/COwnerDrawMenu.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/draw/Surface.h"
+#include "platform/menu/CMenuOwner.h"
 #include "platform/window/CButton.h"
+#include "platform/window/CMessageTarget.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +20,11 @@ class QEvent;
 // button, paints a background colour by state, a thin edge on hover (raised)
 // and when pressed (sunken), an optional icon left of the caption and the
 // caption centred in the space that is left.
-class CIconButton : public CButton {
+//
+// A button can carry a drop-down menu: once its menu holds a native menu, a
+// click drops down the menu's first sub-menu under the button, and the menu's
+// measure and menu-character requests are answered by the menu.
+class CIconButton : public CButton, public CMenuOwner {
 public:
     // Colour slots.
     enum : BYTE {
@@ -135,12 +142,24 @@ public:
 
     void ClearHover();
 
+    // Drop-down menu. The callback window is sent `message` with the sub-menu
+    // object and `lParam` before the menu opens; the target window receives
+    // WM_COMMAND with the command chosen from it. Both return 0.
+    COwnerDrawMenu& GetDropDownMenu() { return m_menu; }
+    int SetMenuCallback(QWidget* window, UINT message, std::intptr_t lParam);
+    int SetMenuCommandTarget(QWidget* target);
+    bool IsMenuPushed() const { return m_bMenuPushed; }
+    LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) override;
+    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT measureItem) override;
+
 protected:
     void PlaceImage(bool hasCaption, const RECT* item, RECT* caption, bool pressed, int imageWidth,
                     int imageHeight, RECT* image) const;
     void CopyParentBackground(Surface* dc);
     void Repaint();
+    void DropDownMenu();
 
+    COwnerDrawMenu m_menu;
     CToolTipCtrl m_toolTip;
     Surface m_dcBackground;
     Bitmap m_bmpBackground;

@@ -44,6 +44,43 @@ int TableEntries(const QByteArray& dib) {
     return used;
 }
 
+// The header describes a bitmap this reader can decode, and every byte it needs
+// (colour table and pixel rows) lies inside the resource: a short or damaged
+// resource is refused rather than decoded from whatever follows it.
+bool IsComplete(const QByteArray& dib) {
+    const int bits = DibBitsPerPixel(dib);
+    const qint64 width = static_cast<qint32>(ReadU32(dib, 4));
+    const qint64 height = static_cast<qint32>(ReadU32(dib, 8));
+    const quint32 compression = ReadU32(dib, 16);
+    const quint32 sizeImage = ReadU32(dib, 20);
+    if (width <= 0 || height == 0 || ReadU16(dib, 12) != 1)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    const quint32 used = ReadU32(dib, 32);
+    if (used > 256 || (bits <= 8 && used > (1u << bits)))
+        return false;
+    qint64 pixelBytes = 0;
+    if (compression == 0 || compression == 3) { // BI_RGB, BI_BITFIELDS
+        if (compression == 3 && bits != 16 && bits != 32)
+            return false;
+        const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
+        const qint64 rows = height < 0 ? -height : height;
+        if (rows > dib.size() / rowBytes) // more rows than the bytes could hold
+            return false;
+        pixelBytes = rowBytes * rows;
+    } else if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) { // RLE
+        if (sizeImage == 0 || height < 0)
+            return false;
+        pixelBytes = sizeImage;
+    } else {
+        return false;
+    }
+    const qint64 needed =
+        static_cast<qint64>(ReadU32(dib, 0)) + 4 * qint64{TableEntries(dib)} + pixelBytes;
+    return needed <= dib.size();
+}
+
 } // namespace
 
 int DibBitsPerPixel(const QByteArray& dib) {
@@ -69,7 +106,7 @@ int DibColorCount(const QByteArray& dib) {
 }
 
 HBITMAP CreateBitmapFromDib(const QByteArray& dib, bool mapSysColors) {
-    if (!HasHeader(dib))
+    if (!HasHeader(dib) || !IsComplete(dib))
         return nullptr;
     const int headerSize = static_cast<int>(ReadU32(dib, 0));
     const int entries = TableEntries(dib);

@@ -88,7 +88,7 @@ void CDialog::BuildWindow() {
     m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
     const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
     m_pWindow->setFont(font);
-    m_baseUnits = DialogBaseUnits(font);
+    m_baseUnits = TemplateBaseUnits(m_template.fontName, font);
     m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
     m_pWindow->setSizeGripEnabled(false);
     m_pWindow->setWindowTitle(m_template.caption);
@@ -226,15 +226,7 @@ void CDialog::ShowDlgItem(int id, bool show) {
 }
 
 void CDialog::SetDlgItemIcon(int id, const QIcon& icon) {
-    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
-    if (!label)
-        return;
-    // An icon static takes the size of the icon, at its top-left corner.
-    const QSize size =
-        icon.availableSizes().isEmpty() ? QSize(32, 32) : icon.availableSizes().first();
-    const QSize shown = size.width() >= 32 ? QSize(32, 32) : size;
-    label->setPixmap(icon.pixmap(shown));
-    label->resize(shown);
+    ShowStaticIcon(GetDlgItem(id), icon);
 }
 
 QWidget* CDialog::GetNextDlgTabItem(QWidget* control, bool previous) const {

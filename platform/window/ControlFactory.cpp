@@ -1,5 +1,9 @@
 #include "platform/window/ControlFactory.h"
 
+#include "platform/draw/IconHandle.h"
+#include "platform/draw/SystemMetrics.h"
+#include "platform/res/ResourceModule.h"
+
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
@@ -162,6 +166,21 @@ QWidget* CreateWidget(const DialogItem& item, QWidget* window) {
     return placeholder;
 }
 
+// An icon static's text names its icon resource ("128" or "#128"); the
+// icon is loaded at the system icon size. Other texts show nothing.
+void LoadStaticIcon(QWidget* control, const QString& caption) {
+    bool numeric = false;
+    const int id = (caption.startsWith(u'#') ? caption.mid(1) : caption).toInt(&numeric);
+    if (!numeric || id <= 0)
+        return;
+    HICON icon = LoadIconResource(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                  control->devicePixelRatioF());
+    if (!icon)
+        return;
+    ShowStaticIcon(control, IconToQIcon(icon));
+    DestroyIcon(icon);
+}
+
 Qt::FocusPolicy FocusPolicyOf(const DialogItem& item, const QWidget* control) {
     if (control->focusPolicy() == Qt::NoFocus)
         return Qt::NoFocus;
@@ -183,14 +202,27 @@ QWidget* CreateDialogControl(const DialogItem& item, QWidget* window, const QSiz
         geometry.setHeight(fieldHeight);
     }
     control->setGeometry(geometry);
-    if (item.itemClass != DialogItemClass::Static || (item.style & 0x1Fu) != SS_ICON)
+    if (item.itemClass != DialogItemClass::Static || (item.style & 0x1Fu) != SS_ICON) {
         SetWindowText(control, item.caption);
-    else
+    } else {
         control->setProperty("qlnCaption", item.caption);
+        LoadStaticIcon(control, item.caption);
+    }
     const bool visible = (item.style & WS_VISIBLE) && item.itemClass != DialogItemClass::ActiveX;
     control->setVisible(visible);
     control->setEnabled(!(item.style & WS_DISABLED));
     return control;
+}
+
+void ShowStaticIcon(QWidget* control, const QIcon& icon) {
+    auto* label = qobject_cast<QLabel*>(control);
+    if (!label)
+        return;
+    const QSize system(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    const QSize size = icon.availableSizes().isEmpty() ? system : icon.availableSizes().first();
+    const QSize shown = size.width() >= system.width() ? system : size;
+    label->setPixmap(icon.pixmap(shown));
+    label->resize(shown);
 }
 
 bool HasTabStop(const QWidget* control) {

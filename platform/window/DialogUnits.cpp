@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QString>
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,6 +26,12 @@ QSize DialogBaseUnits(const QFont& font) {
     const int extent = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return QSize((extent / 26 + 1) / 2, metrics.height());
+}
+
+QSize TemplateBaseUnits(const QString& faceName, const QFont& font) {
+    if (faceName.compare(QStringLiteral("System"), Qt::CaseInsensitive) == 0)
+        return QSize(8, 16);
+    return DialogBaseUnits(font);
 }
 
 QRect MapDialogRect(const QRect& dialogUnits, const QSize& baseUnits) {

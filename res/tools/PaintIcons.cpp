@@ -9,7 +9,9 @@
 #include <QPainterPath>
 #include <QString>
 #include <QtMath>
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -60,10 +62,19 @@ void AppIcon(QPainter& p, int size) {
     p.setBrush(QColor(255, 200, 40));
     p.drawRect(QRectF(10, 19, 5, 4));
     p.setBrush(Qt::NoBrush);
-    p.setPen(Outline(QColor(255, 255, 255), small ? 2.2 : 1.6));
-    p.drawArc(QRectF(11, 7, 10, 8), 30 * 16, 120 * 16);
-    if (!small)
-        p.drawArc(QRectF(8, 3.5, 16, 12), 35 * 16, 110 * 16);
+    // Above 16 pixels the waves get a dark edge, so that the outer one, which
+    // rises above the housing, still shows on a light menu or desktop.
+    const bool large = !small;
+    for (const bool edge : {true, false}) {
+        if (edge && !large)
+            continue;
+        const qreal width = small ? 2.2 : 1.6;
+        p.setPen(
+            Outline(edge ? QColor(20, 40, 90) : QColor(255, 255, 255), edge ? width + 1.0 : width));
+        p.drawArc(QRectF(11, 7, 10, 8), 30 * 16, 120 * 16);
+        if (!small)
+            p.drawArc(QRectF(8, 3.5, 16, 12), 35 * 16, 110 * 16);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255));
     p.drawEllipse(QPointF(16, 13), small ? 1.8 : 1.4, small ? 1.8 : 1.4);
@@ -262,27 +273,43 @@ void Wrench(QPainter& p, int) {
     p.restore();
 }
 
-void Write(const QString& folder, int id, int size, const Painter& paint) {
-    const QString name = QStringLiteral("%1/%2-%3.xpm").arg(folder).arg(id).arg(size);
-    Paint(paint, size).save(name, "XPM");
-}
+// Every picture and the pixel sizes it is rendered at. A new size is one more
+// number in a list; the resource module and the installed theme icons pick
+// the renderings up by their <id>-<size>.xpm names.
+struct Picture {
+    int id;
+    Painter paint;
+    std::vector<int> sizes;
+};
+
+const Picture kPictures[] = {
+    {128, AppIcon, {16, 32, 48, 64, 128}}, // 48 and up: the desktop's theme icon
+    // 64: the 32-pixel icons on a screen at twice the density.
+    {129, GreenTick, {32, 64}},
+    {131, LitLamp, {32, 64}},
+    {132, DarkLamp, {32, 64}},
+    {135, CloseSquare, {32, 64}},
+    {136, Magnifier, {32, 64}},
+    {137, Gears, {32, 64}},
+    {139, PencilOnSheet, {16, 32, 64}},
+    {140, RedCross, {32, 64}},
+    {141, Wrench, {32, 64}},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    Write(folder, 128, 32, AppIcon);
-    Write(folder, 128, 16, AppIcon);
-    Write(folder, 129, 32, GreenTick);
-    Write(folder, 131, 32, LitLamp);
-    Write(folder, 132, 32, DarkLamp);
-    Write(folder, 135, 32, CloseSquare);
-    Write(folder, 136, 32, Magnifier);
-    Write(folder, 137, 32, Gears);
-    Write(folder, 139, 32, PencilOnSheet);
-    Write(folder, 139, 16, PencilOnSheet);
-    Write(folder, 140, 32, RedCross);
-    Write(folder, 141, 32, Wrench);
-    return 0;
+    int failures = 0;
+    for (const Picture& picture : kPictures)
+        for (const int size : picture.sizes) {
+            const QString name =
+                QStringLiteral("%1/%2-%3.xpm").arg(folder).arg(picture.id).arg(size);
+            if (!Paint(picture.paint, size).save(name, "XPM")) {
+                fprintf(stderr, "qln_paint_icons: cannot write %s\n", qPrintable(name));
+                ++failures;
+            }
+        }
+    return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "app/CAboutDlg.h"
 #include "app/CSetupApp.h"
+#include "platform/draw/IconHandle.h"
+#include "platform/res/ResourceModule.h"
+#include "platform/window/DialogUnits.h"
 #include "platform/window/MessageBoxService.h"
 #include "ui/main/CSetupDlg.h"
 
@@ -46,9 +49,13 @@ TEST(SetupApp, AboutBoxFromTheSystemMenuShowsTheSameContentEachTime) {
     for (int run = 0; run < 2; ++run) {
         QStringList texts;
         QString caption;
+        QImage shown;
+        QPoint iconAt;
         WhenModal(&dialog, [&](CDialog& about) {
             texts = LabelTexts(about);
             caption = about.GetWindowText();
+            shown = about.GetWindow()->grab().toImage();
+            iconAt = MapDialogRect(QRect(11, 17, 20, 20), about.GetBaseUnits()).topLeft();
             QTest::keyClick(about.GetWindow(), Qt::Key_Escape);
         });
         ASSERT_TRUE(dialog.TriggerSystemMenuItem(IDM_ABOUTBOX));
@@ -56,6 +63,22 @@ TEST(SetupApp, AboutBoxFromTheSystemMenuShowsTheSameContentEachTime) {
         ASSERT_EQ(texts.size(), 2);
         EXPECT_EQ(texts[0], QString::fromUtf8(" 2019.9.1 版"));
         EXPECT_TRUE(texts[1].contains("www.")) << texts[1].toStdString();
+        // Icon 128 at its system size, every opaque pixel where the template puts it.
+        HICON icon = LoadIconResource(128, 32, 32);
+        const QImage expected = IconToImage(icon);
+        DestroyIcon(icon);
+        ASSERT_EQ(expected.size(), QSize(32, 32));
+        int opaque = 0, wrong = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (qAlpha(expected.pixel(x, y)) < 255)
+                    continue;
+                ++opaque;
+                wrong += (shown.pixel(iconAt + QPoint(x, y)) & 0xFFFFFFu) !=
+                         (expected.pixel(x, y) & 0xFFFFFFu);
+            }
+        EXPECT_GT(opaque, 256);
+        EXPECT_EQ(wrong, 0) << "of " << opaque << " opaque pixels";
     }
     EXPECT_FALSE(dialog.IsEnded());
     qunsetenv("QLN72T_PORT_DIR");

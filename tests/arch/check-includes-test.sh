@@ -21,6 +21,8 @@ printf '#pragma once\n' >"$tree/low/A.h"
 printf '#include "low/A.h"\n#include "low/inner/B.h"\n' >"$tree/low/inner/B.h"
 printf '#include "low/inner/B.h"\n#include <QString>\n#include "Local.h"\n' >"$tree/high/C.cpp"
 printf '#include "nowhere/Z.h"\n' >"$tree/build/x/Skipped.cpp"
+mkdir -p "$tree/tmp-tree/gen" && : >"$tree/tmp-tree/CMakeCache.txt"
+printf '#include "nowhere/Z.h"\n' >"$tree/tmp-tree/gen/AlsoSkipped.cpp"
 
 fail() {
     echo "check-includes-test: $*" >&2

@@ -353,6 +353,8 @@ TEST_F(SensorLink, RefusedOperationsSayWhatToDoAndChangeNothing) {
     ASSERT_TRUE(m_comm.GetPortOpen());
     ExpectRefused([&] { m_comm.SetPortOpen(true); }, "已经打开");
     ExpectRefused([&] { m_comm.SetCommPort(4); }, "已经打开");
+    // Held by this control, the port is absent for a second program's list.
+    EXPECT_FALSE(IsComPortPresent(SENSOR_COM));
     CMSComm other;
     other.SetCommPort(SENSOR_COM);
     ExpectRefused([&] { other.SetPortOpen(true); }, "已被其他程序占用");

@@ -1,5 +1,6 @@
 #include "serial/ComNames.h"
 #include "serial/PortList.h"
+#include "serial/PortLock.h"
 #include "sim/PseudoTerminal.h"
 #include "tests/support/SortedStringList.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +87,79 @@ TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
         EXPECT_FALSE(IsComPortPresent(3)) << "no read and write rights";
         chmod(pty.SlavePath().c_str(), 0620);
     }
+}
+
+// Character devices that are no serial port: the kernel does not class them
+// as terminals, or they stand for another terminal.
+TEST_F(PortDirectory, OnlyTerminalsCount) {
+    const char* const notPorts[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/ptmx", "/dev/tty"};
+    int n = 1;
+    for (const char* device : notPorts) {
+        if (!QFileInfo::exists(QString::fromLatin1(device)))
+            continue;
+        LinkTo(n, QString::fromLatin1(device));
+        EXPECT_FALSE(IsComPortPresent(n)) << device;
+        ++n;
+    }
+    Plug(n);
+    EXPECT_TRUE(IsComPortPresent(n)) << "a pty slave has no sysfs entry and still counts";
+
+    // A serial-core node counts only with a UART behind it, as its class
+    // entry reports (type 0: none found).
+    for (int port = 0; port < 4; ++port) {
+        const QString device = QStringLiteral("/dev/ttyS%1").arg(port);
+        QFile type(QStringLiteral("/sys/class/tty/ttyS%1/type").arg(port));
+        if (!QFileInfo::exists(device) || !type.open(QIODevice::ReadOnly))
+            continue;
+        const bool uart = type.readAll().trimmed() != "0";
+        LinkTo(n + 1, device);
+        EXPECT_EQ(IsComPortPresent(n + 1),
+                  uart && access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0)
+            << qPrintable(device);
+    }
+}
+
+// A port is held while its lock file names a living process, in Qt's format
+// (pid, name, host on lines) or the ten-character ASCII one; a lock whose
+// process has ended does not hold it.
+TEST_F(PortDirectory, LockFileOfALivingProcessHoldsThePort) {
+    const QString slave = QString::fromStdString(Plug(3).SlavePath());
+    const QString lockPath = PortLockFilePath(slave);
+    ASSERT_FALSE(lockPath.isEmpty());
+    EXPECT_TRUE(lockPath.endsWith(QStringLiteral("/LCK..") + slave.mid(5).replace(u'/', u'_')))
+        << qPrintable(lockPath);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+
+    struct Case {
+        QByteArray content;
+        bool held;
+    };
+    const Case cases[] = {
+        {QByteArray::number(getpid()) + "\nqln72t-setup\nhost\n", true},
+        {QByteArray::number(getpid()).rightJustified(10, ' ') + "\n", true},
+        {QByteArray::number(ended) + "\nqln72t-setup\nhost\n", false},
+        {QByteArray::number(ended).rightJustified(10, ' ') + "\n", false},
+        {"not a pid\n", false},
+    };
+    for (const Case& c : cases) {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.content);
+        lock.close();
+        EXPECT_EQ(ReadPortLock(slave).IsHeld(), c.held) << c.content.constData();
+        EXPECT_EQ(IsComPortPresent(3), !c.held) << c.content.constData();
+    }
+    const QString stale = PortLockRefusalText(QStringLiteral("COM3"), ReadPortLock(slave));
+    EXPECT_TRUE(stale.contains(lockPath) && stale.contains(QStringLiteral("残留")) &&
+                stale.contains(QStringLiteral("没有正在运行的程序")) &&
+                stale.contains(QStringLiteral("rm ")))
+        << qPrintable(stale);
+    QFile::remove(lockPath);
+    EXPECT_TRUE(IsComPortPresent(3));
 }
 
 TEST_F(PortDirectory, ProbingNeverOpensTheDevice) {

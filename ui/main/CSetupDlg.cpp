@@ -166,8 +166,10 @@ bool CSetupDlg::OnInitDialog() {
         AppendSystemMenuItem(IDM_ABOUTBOX, about);
     }
 
+    // Icons come with their renderings for the screen's density.
+    const double ratio = GetWindow()->devicePixelRatioF();
     if (!m_hIcon)
-        m_hIcon = LoadIconResource(IDR_MAINFRAME);
+        m_hIcon = LoadIconResource(IDR_MAINFRAME, 0, 0, ratio);
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
@@ -180,9 +182,9 @@ bool CSetupDlg::OnInitDialog() {
     m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
-        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN);
+        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN, 0, 0, ratio);
     if (!m_hIconPortClosed)
-        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED);
+        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED, 0, 0, ratio);
     ShowLamp(m_hIconPortClosed);
 
     RefreshPortList(m_portList);
@@ -243,8 +245,12 @@ void CSetupDlg::FillLineSettingLists() {
 }
 
 void CSetupDlg::ShowLamp(HICON icon) {
-    if (icon)
-        m_portLamp.SetIcon(IconToQIcon(icon));
+    if (!icon)
+        return;
+    QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
+    if (shown.isNull())
+        shown = IconToQIcon(icon);
+    m_portLamp.SetIcon(shown);
 }
 
 void CSetupDlg::OnOpenPort() {

@@ -13,6 +13,7 @@
 #include "serial/CMSComm.h"
 #include "ui/main/CPortListCombo.h"
 
+#include <QIcon>
 #include <QString>
 #include <QTime>
 #include <array>
@@ -137,6 +138,10 @@ private:
     HICON m_hIcon = nullptr;
     HICON m_hIconPortOpen = nullptr;
     HICON m_hIconPortClosed = nullptr;
+    // The lamp's two icons as Qt icons, made once: a new Qt icon on every
+    // toggle leaves another set of pixmaps in Qt's pixmap cache each time.
+    QIcon m_iconPortOpen;
+    QIcon m_iconPortClosed;
 
     // Received bytes wait here until the running receive event echoes them; a
     // receive event raised inside a message box of another only adds to it.

@@ -4,9 +4,11 @@
 #include "platform/draw/ImageList.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
+#include "tests/support/LiveDrawObjects.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,19 +41,8 @@ struct Canvas {
 // Checks that a test leaves no icon, bitmap, surface or image list behind.
 class LeakCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_icons = LiveIconCount();
-        m_bitmaps = LiveBitmapCount();
-        m_surfaces = Surface::LiveCount();
-        m_lists = ImageList::LiveCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(LiveIconCount(), m_icons);
-        EXPECT_EQ(LiveBitmapCount(), m_bitmaps);
-        EXPECT_EQ(Surface::LiveCount(), m_surfaces);
-        EXPECT_EQ(ImageList::LiveCount(), m_lists);
-    }
-    int m_icons = 0, m_bitmaps = 0, m_surfaces = 0, m_lists = 0;
+    void TearDown() override { EXPECT_EQ(LiveDrawObjects(), m_before); }
+    LiveDrawObjects m_before;
 };
 
 using Icon = LeakCheck;
@@ -212,4 +203,41 @@ TEST_F(Dibs, SixteenColourBitmapsTakeTheSystemColours) {
 
     EXPECT_EQ(CreateBitmapFromDib(QByteArray("junk"), false), nullptr);
     QGuiApplication::setPalette(saved);
+}
+
+TEST_F(Dibs, ShortOrDamagedBitmapsAreRefusedNotDecodedFromWhatFollows) {
+    QImage indexed(32, 15, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(192, 192, 192), qRgb(0, 0, 0)});
+    indexed.fill(1);
+    const QByteArray whole = EncodeDib(indexed, 4);
+    HBITMAP decoded = CreateBitmapFromDib(whole, true);
+    ASSERT_NE(decoded, nullptr);
+    DeleteObject(decoded);
+
+    auto withField = [&whole](int offset, quint32 value) {
+        QByteArray bytes = whole;
+        qToLittleEndian(value, bytes.data() + offset);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } refused[] = {
+        {"last pixel byte missing", whole.left(whole.size() - 1)},
+        {"pixel rows missing", whole.left(40 + 16 * 4)},
+        {"colour table cut short", whole.left(40 + 8)},
+        {"header only", whole.left(40)},
+        {"taller than its rows", withField(8, 16)},
+        {"no width", withField(4, 0)},
+        {"width overflowing the row size", withField(4, 0x7FFFFFFF)},
+        {"more colours than the depth has", withField(32, 17)},
+        {"unknown compression", withField(16, 4)},
+        {"two planes", withField(12, 2 | (4u << 16))},
+    };
+    for (const auto& each : refused)
+        EXPECT_EQ(CreateBitmapFromDib(each.bytes, true), nullptr) << each.what;
+    // A top-down bitmap (negative height) of the same rows is whole.
+    decoded = CreateBitmapFromDib(withField(8, static_cast<quint32>(-15)), false);
+    EXPECT_NE(decoded, nullptr);
+    DeleteObject(decoded);
 }

@@ -428,6 +428,33 @@ TEST_F(SetupWindow, OpenButtonIsTheIconButtonAndTheClockIsFed) {
     EXPECT_EQ(m_dlg->UnattachedButtons().size(), 6u);
 }
 
+namespace {
+// How far the middle of a control's text ink lies below the middle of its
+// box, in pixels; the frame rows and a combo's arrow are left out.
+double TextDrop(QWidget* control) {
+    const QImage image = control->grab().toImage();
+    const int right = image.width() - (qobject_cast<QComboBox*>(control) ? 20 : 3);
+    int top = -1, bottom = -1;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 3; x < right; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    EXPECT_GE(top, 0) << "no text in " << ControlId(control);
+    return (top + bottom) / 2.0 - (image.height() - 1) / 2.0;
+}
+} // namespace
+
+TEST_F(SetupWindow, ComboTextsAreCentredInTheirFieldsAsEditTextIs) {
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    Start();
+    EXPECT_LE(std::abs(TextDrop(m_dlg->GetDlgItem(IDC_NEW_ADDRESS))), 1.0);
+    for (const int id :
+         {IDC_PORT_LIST, IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY, IDC_SENSOR_BAUD})
+        EXPECT_LE(std::abs(TextDrop(m_dlg->GetDlgItem(id))), 1.0) << id;
+}
+
 // ---- receiving ----------------------------------------------------------------
 
 TEST_F(SetupWindow, RepliesInOneEventOrSplitOverTwo) {
@@ -563,6 +590,18 @@ TEST_F(SetupWindow, EnterClosesOnlyWithAnIntegerAndEscapeCloses) {
     Type(IDC_NEW_ADDRESS, "12");
     QTest::keyClick(edit, Qt::Key_Return);
     ExpectNoBox();
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_dlg->GetResult(), IDOK);
+
+    // The receive box takes no return key: Enter there is the OK too.
+    m_dlg.reset();
+    Start();
+    QWidget* receive = m_dlg->GetDlgItem(IDC_RECEIVE);
+    receive->setFocus();
+    Type(IDC_RECEIVE, "note");
+    QTest::keyClick(receive, Qt::Key_Return);
+    ExpectNoBox();
+    EXPECT_EQ(Text(IDC_RECEIVE), "note");
     EXPECT_TRUE(m_dlg->IsEnded());
     EXPECT_EQ(m_dlg->GetResult(), IDOK);
 

@@ -59,6 +59,16 @@ TEST_F(PersonnelTest, SetUpBuildsTemplate133WithStyledListColumnsAndSampleRows) 
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// "System" 10 lays the template out in the system font's base units, 8 x 16,
+// while its glyphs stay the Song-style face at 10 points.
+TEST_F(PersonnelTest, WindowIsLaidOutInTheSystemFontsBaseUnits) {
+    EXPECT_EQ(m_dlg.GetBaseUnits(), QSize(8, 16));
+    EXPECT_EQ(m_dlg.GetWindow()->size(), QSize(656, 394));
+    EXPECT_EQ(m_list.GetWidget()->geometry(), QRect(36, 112, 586, 268));
+    EXPECT_EQ(m_dlg.GetDlgItem(IDC_PERSONNEL_SAVE)->geometry(), QRect(446, 28, 76, 44));
+    EXPECT_EQ(m_dlg.GetWindow()->font().pointSize(), 10);
+}
+
 TEST_F(PersonnelTest, EveryButtonBecomesAnIconButtonWithItsIconAndGreyBackgrounds) {
     // Checked on the open window: showing it must not undo the settings.
     ASSERT_TRUE(ShowActive(m_dlg));

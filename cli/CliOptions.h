@@ -1,0 +1,75 @@
+#pragma once
+
+#include "protocol/Frame.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// The tool's texts are the project's own Chinese; other locales get them
+// through the English translation. Everything the tool says goes through tr().
+class CCli {
+    Q_DECLARE_TR_FUNCTIONS(CCli)
+};
+
+enum class CliCommand {
+    Ports,
+    ReadAddress,
+    WriteAddress,
+    ReadCard,
+    WriteCard,
+    SetBaud,
+    OutputContent,
+    OutputMode,
+    Monitor,
+    Find,
+};
+
+// Exit codes; with several ports the highest wins.
+inline constexpr int EXIT_ALL_DONE = 0;
+inline constexpr int EXIT_NO_REPLY = 1;
+inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_NOT_OPENED = 3;
+inline constexpr int EXIT_INTERRUPTED = 130;
+
+inline constexpr int DEFAULT_TIMEOUT_MS = 1000;
+
+struct CCliOptions {
+    CliCommand command = CliCommand::Ports;
+    QString commandName;
+    QStringList ports; // as given, in order; "all" stands alone
+    QString line = QStringLiteral("9600,n,8,1");
+    int timeoutMs = DEFAULT_TIMEOUT_MS;
+    int retries = 0;
+    bool json = false;
+    bool noWait = false;
+    bool raw = false;        // monitor
+    bool sequential = false; // find
+    bool help = false;
+    bool version = false;
+    int address = -1;           // read-card --address; -1 reads the address first
+    int newAddress = 0;         // write-address
+    int baud = 0;               // set-baud
+    std::array<Byte, 4> card{}; // write-card
+    Byte settingCode = 0;       // output-content, output-mode
+    QList<int> bauds;           // find
+
+    bool AllPorts() const { return ports == QStringList{QStringLiteral("all")}; }
+};
+
+// Bad usage: the text says what was wrong.
+struct CUsageError {
+    QString text;
+};
+
+// args: the arguments after the program name. Throws CUsageError.
+CCliOptions ParseCommandLine(const QStringList& args);
+
+// The usage lines, and the whole --help text.
+QString UsageText();
+QString HelpText();
+
+// "data" or "card-number" and the like, as the options spell them.
+QString SettingName(CliCommand command, Byte code);

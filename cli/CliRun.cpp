@@ -1,0 +1,212 @@
+#include "cli/CliRun.h"
+
+#include "protocol/HexText.h"
+#include "serial/ComNames.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+CPortTarget TargetFor(const QString& given) {
+    CPortTarget target;
+    target.given = given;
+    if (given.startsWith(QStringLiteral("COM"))) {
+        target.com = given.mid(3).toInt();
+        target.device = ComDevicePath(target.com);
+    } else {
+        // A bare name means a device under /dev, as QSerialPort takes it.
+        target.device = given.contains(u'/') ? given : QStringLiteral("/dev/") + given;
+    }
+    return target;
+}
+} // namespace
+
+std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
+    std::vector<CPortTarget> targets;
+    if (ports.isEmpty() || ports == QStringList{QStringLiteral("all")}) {
+        for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+            if (IsComPortPresent(n))
+                targets.push_back(TargetFor(ComPortName(n)));
+        }
+        return targets;
+    }
+    QStringList devices;
+    for (const QString& given : ports) {
+        CPortTarget target = TargetFor(given);
+        const QString canonical = QFileInfo(target.device).canonicalFilePath();
+        const QString device = canonical.isEmpty() ? target.device : canonical;
+        const int earlier = static_cast<int>(devices.indexOf(device));
+        if (earlier >= 0)
+            throw CUsageError{
+                CCli::tr("%1 和 %2 是同一个设备（%3）。").arg(ports[earlier], given, device)};
+        devices << device;
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+CCliRun::CCliRun(const CCliOptions& options) : m_opts(options), m_out(stdout), m_err(stderr) {}
+
+int CCliRun::Start() {
+    if (m_opts.command == CliCommand::Ports)
+        return ListPorts();
+    for (const CPortTarget& target : ResolvePorts(m_opts.ports)) {
+        auto session = std::make_unique<CPortSession>(target, m_opts);
+        connect(session.get(), &CPortSession::Finished, this, &CCliRun::OnSessionFinished,
+                Qt::QueuedConnection);
+        if (m_opts.command == CliCommand::Monitor) {
+            const CPortTarget& t = session->Target();
+            session->onHeard = [this, &t](const ReplyRead& read) { PrintHeard(t, read); };
+        }
+        m_sessions.push_back(std::move(session));
+    }
+    m_printed.assign(m_sessions.size(), false);
+    if (m_sessions.empty()) {
+        m_err << CCli::tr("没有找到任何现有的串口。") << Qt::endl;
+        // find reports that no sensor answered; other commands could open nothing.
+        return m_opts.command == CliCommand::Find ? EXIT_NO_REPLY : EXIT_NOT_OPENED;
+    }
+    StartNext();
+    return -1;
+}
+
+int CCliRun::ListPorts() {
+    for (const CPortTarget& target : ResolvePorts({})) {
+        if (m_opts.json) {
+            PrintJson({{QStringLiteral("port"), target.given},
+                       {QStringLiteral("device"), target.device}});
+        } else {
+            m_out << target.given << '\t' << target.device << Qt::endl;
+        }
+    }
+    return EXIT_ALL_DONE;
+}
+
+void CCliRun::StartNext() {
+    const bool oneByOne = m_opts.command == CliCommand::Find && m_opts.sequential;
+    while (m_nStarted < m_sessions.size() && !m_bInterrupted) {
+        CPortSession& session = *m_sessions[m_nStarted++];
+        session.Start();
+        if (oneByOne && !session.IsFinished())
+            return; // the next one starts when this one has finished
+    }
+}
+
+void CCliRun::OnSessionFinished() {
+    PrintReady();
+    if (m_nPrinted == m_sessions.size()) {
+        End();
+        return;
+    }
+    StartNext();
+}
+
+void CCliRun::PrintReady() {
+    // A monitor's sessions end only when stopped, so a port that could not be
+    // opened or went away is told at once rather than after the ones before it.
+    if (m_opts.command == CliCommand::Monitor) {
+        for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+            if (!m_printed[i] && m_sessions[i]->IsFinished()) {
+                m_printed[i] = true;
+                ++m_nPrinted;
+                PrintResult(*m_sessions[i]);
+            }
+        }
+        return;
+    }
+    while (m_nPrinted < m_sessions.size() && m_sessions[m_nPrinted]->IsFinished())
+        PrintResult(*m_sessions[m_nPrinted++]);
+}
+
+void CCliRun::PrintResult(const CPortSession& session) {
+    const CPortResult& result = session.Result();
+    m_nExitCode = std::max(m_nExitCode, result.exitCode);
+    m_bFoundAny = m_bFoundAny || result.errorKind.isEmpty();
+    if (m_opts.json) {
+        QJsonObject object = result.values;
+        object[QStringLiteral("port")] = session.Target().given;
+        object[QStringLiteral("device")] = session.Target().device;
+        object[QStringLiteral("command")] = m_opts.commandName;
+        if (!result.request.empty())
+            object[QStringLiteral("request")] = HexText(result.request);
+        if (!result.reply.empty())
+            object[QStringLiteral("reply")] = HexText(result.reply);
+        if (!result.errorKind.isEmpty()) {
+            object[QStringLiteral("error")] = result.error;
+            object[QStringLiteral("error_kind")] = result.errorKind;
+        }
+        PrintJson(object);
+        return;
+    }
+    const QString label = session.Target().Label();
+    if (!result.errorKind.isEmpty()) {
+        m_out.flush();
+        m_err << label << CCli::tr("：") << result.error << Qt::endl;
+        return;
+    }
+    QString text = result.text;
+    if (result.powerCycle)
+        text += CCli::tr("（%1）").arg(PowerCycleWarning());
+    m_out << label << CCli::tr("：") << text << Qt::endl;
+}
+
+void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
+    const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    QJsonObject values;
+    const QString text = read.checksumOk ? DescribeReply(read.frame, values)
+                                         : CCli::tr("校验错误：%1").arg(HexText(read.frame));
+    if (m_opts.json) {
+        values[QStringLiteral("time")] = time;
+        values[QStringLiteral("port")] = target.given;
+        values[QStringLiteral("device")] = target.device;
+        values[QStringLiteral("reply")] = HexText(read.frame);
+        if (!read.checksumOk) {
+            values[QStringLiteral("error")] = text;
+            values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
+        }
+        PrintJson(values);
+        return;
+    }
+    m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
+    if (m_opts.raw && read.checksumOk)
+        m_out << "  [" << HexText(read.frame) << ']';
+    m_out << Qt::endl;
+}
+
+void CCliRun::PrintJson(const QJsonObject& object) {
+    m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+void CCliRun::Interrupt() {
+    if (m_bEnded)
+        return;
+    m_bInterrupted = true;
+    // A monitor ends by being interrupted; any other command is cut short.
+    const bool monitor = m_opts.command == CliCommand::Monitor;
+    for (const auto& session : m_sessions) {
+        if (monitor)
+            session->Stop(EXIT_ALL_DONE, QString(), QString());
+        else
+            session->Stop(EXIT_INTERRUPTED, QStringLiteral("interrupted"), CCli::tr("已中断"));
+    }
+    // Sessions that never started have nothing to close.
+    for (std::size_t i = m_nStarted; i < m_sessions.size(); ++i)
+        m_sessions[i]->Stop(EXIT_INTERRUPTED, QStringLiteral("interrupted"), CCli::tr("已中断"));
+}
+
+void CCliRun::End() {
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    // find succeeds when any sensor answered, whatever the other ports did.
+    if (m_opts.command == CliCommand::Find)
+        m_nExitCode = m_bFoundAny ? EXIT_ALL_DONE : EXIT_NO_REPLY;
+    if (m_bInterrupted && m_opts.command != CliCommand::Monitor)
+        m_nExitCode = EXIT_INTERRUPTED;
+    m_out.flush();
+    m_err.flush();
+    emit Done(m_nExitCode);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cli/CliJob.h"
+#include "protocol/ReplyReader.h"
+#include "serial/CMSComm.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+// A port as the user named it.
+struct CPortTarget {
+    QString given;  // COMn or a device
+    int com = 0;    // n of COMn; 0 when a device was given
+    QString device; // the device it stands for
+
+    // "COM3 (/dev/ttyUSB0)", or the device alone.
+    QString Label() const;
+};
+
+// Runs one command on one port: opens it, sends each request of the job, waits
+// for the awaited reply up to the timeout, sends again up to the retries, and
+// closes the port when done. Everything runs on the event loop, so any number
+// of sessions work at once in one thread.
+class CPortSession : public QObject {
+    Q_OBJECT
+
+public:
+    CPortSession(const CPortTarget& target, const CCliOptions& options);
+    ~CPortSession() override;
+
+    const CPortTarget& Target() const { return m_target; }
+    const CPortResult& Result() const { return m_result; }
+    bool IsFinished() const { return m_bFinished; }
+    bool FoundNothing() const { return m_job.FoundNothing(); }
+
+    // Every frame heard while monitoring, bad ones included.
+    std::function<void(const ReplyRead&)> onHeard;
+
+    void Start();
+    // Ends the session where it stands (Ctrl+C, or the end of a monitor):
+    // the port closes after what was already sent has left it.
+    void Stop(int exitCode, const QString& kind, const QString& error);
+
+signals:
+    void Finished();
+
+private:
+    void NextExchange();
+    void Send();
+    void OnComm();
+    void OnTimeout();
+    void OnLinkLost();
+    void Succeed();
+    void Fail(int exitCode, const QString& kind, const QString& error);
+    void Finish();
+    QString LineAt(int baud) const;
+
+    CPortTarget m_target;
+    const CCliOptions& m_opts;
+    CCommandJob m_job;
+    CMSComm m_comm;
+    CReplyReader m_reader;
+    QTimer m_timer;
+    CExchange m_exchange;
+    bool m_bWaiting = false;
+    int m_nAttempt = 0;
+    ByteVector m_badReply;        // the last reply with a wrong checksum
+    ByteVector m_unexpectedReply; // the last good reply that was not the awaited one
+    CPortResult m_result;
+    bool m_bFinished = false;
+};

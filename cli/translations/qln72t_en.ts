@@ -1,0 +1,508 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CCli</name>
+    <message>
+        <source>地址 %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>地址已写入</source>
+        <translation>address written</translation>
+    </message>
+    <message>
+        <source>地址 %1 的卡数据 %2</source>
+        <translation>card at address %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 的应答，数据 %2</source>
+        <translation>reply to %1, data %2</translation>
+    </message>
+    <message>
+        <source>参数修改后传感器需要重新上电才能生效</source>
+        <translation>the sensor takes new settings only after it is powered off and on again</translation>
+    </message>
+    <message>
+        <source>地址 %1 改为 %2</source>
+        <translation>address %1 changed to %2</translation>
+    </message>
+    <message>
+        <source>卡数据 %1 已写入</source>
+        <translation>card data %1 written</translation>
+    </message>
+    <message>
+        <source>传感器波特率设为 %1</source>
+        <translation>sensor baud rate set to %1</translation>
+    </message>
+    <message>
+        <source>输出内容设为 %1</source>
+        <translation>output content set to %1</translation>
+    </message>
+    <message>
+        <source>输出方式设为 %1</source>
+        <translation>output mode set to %1</translation>
+    </message>
+    <message>
+        <source>传感器在 %1 波特，地址 %2</source>
+        <translation>sensor at %1 baud, address %2</translation>
+    </message>
+    <message>
+        <source>已发送 %1（不等应答）</source>
+        <translation>sent %1 (no reply awaited)</translation>
+    </message>
+    <message>
+        <source>%1“%2”无效：应为 %3～%4 的整数。</source>
+        <translation>%1 "%2" is not valid: give a whole number from %3 to %4.</translation>
+    </message>
+    <message>
+        <source>波特率“%1”无效：传感器只支持 %2。</source>
+        <translation>baud rate "%1" is not valid: the sensor knows only %2.</translation>
+    </message>
+    <message>
+        <source>卡数据“%1”无效：应为四个十六进制字节，如 12345678 或 "12 34 56 78"。</source>
+        <translation>card data "%1" is not valid: give four hex bytes, such as 12345678 or "12 34 56 78".</translation>
+    </message>
+    <message>
+        <source>串口名“%1”无效：应为 COM%2～COM%3、设备路径或 all。</source>
+        <translation>port "%1" is not valid: give COM%2 to COM%3, a device path or all.</translation>
+    </message>
+    <message>
+        <source>--port 需要一个串口名、设备路径或 all。</source>
+        <translation>--port needs a COM name, a device path or all.</translation>
+    </message>
+    <message>
+        <source>%1 需要参数：%2。</source>
+        <translation>%1 needs an argument: %2.</translation>
+    </message>
+    <message>
+        <source>%1 的参数太多：“%2”。</source>
+        <translation>too many arguments for %1: "%2".</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>new address</translation>
+    </message>
+    <message>
+        <source>%1 的参数“%2”无效：应为 %3。</source>
+        <translation>argument "%2" of %1 is not valid: give %3.</translation>
+    </message>
+    <message>
+        <source>选项 %1 需要一个值。</source>
+        <translation>option %1 needs a value.</translation>
+    </message>
+    <message>
+        <source>选项 %1 不带值。</source>
+        <translation>option %1 takes no value.</translation>
+    </message>
+    <message>
+        <source>--bauds 中波特率 %1 出现了两次。</source>
+        <translation>baud rate %1 is listed twice in --bauds.</translation>
+    </message>
+    <message>
+        <source>未知选项“%1”。</source>
+        <translation>unknown option "%1".</translation>
+    </message>
+    <message>
+        <source>没有给出命令。</source>
+        <translation>no command given.</translation>
+    </message>
+    <message>
+        <source>未知命令“%1”。</source>
+        <translation>unknown command "%1".</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能用于 %2。</source>
+        <translation>option %1 does not go with %2.</translation>
+    </message>
+    <message>
+        <source>--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。</source>
+        <translation>--no-wait goes only with set-baud, output-content, output-mode and write-card.</translation>
+    </message>
+    <message>
+        <source>ports 列出本机所有现有的串口，不用 --port。</source>
+        <translation>ports lists every present port of this machine and takes no --port.</translation>
+    </message>
+    <message>
+        <source>%1 需要用 --port 指定串口（或 --port all）。</source>
+        <translation>%1 needs a port: give --port (or --port all).</translation>
+    </message>
+    <message>
+        <source>--port all 已包括所有串口，不能再与其他 --port 同用。</source>
+        <translation>--port all takes every port already and goes with no other --port.</translation>
+    </message>
+    <message>
+        <source>串口 %1 给了两次。</source>
+        <translation>port %1 is given twice.</translation>
+    </message>
+    <message>
+        <source>通过串口设置 QLN-72T 系列站点传感器（68协议）：一条命令做一项设置，
+每个串口一行结果，退出码可供脚本判断。
+</source>
+        <translation>Sets up QLN-72T card-reading station sensors over a serial line (the 68
+protocol): one setting per command, one result line per port, and an exit
+code a script can trust.
+</translation>
+    </message>
+    <message>
+        <source>命令:
+  ports                       列出本机现有的串口 COM1～COM16 及其设备
+  read-address                读传感器地址
+  write-address NEW           把地址改为 NEW（0～255），报告原地址和新地址
+  read-card [--address A]     读卡；不给 --address 时先读地址
+  write-card B1B2B3B4         向卡写四个十六进制字节，如 12345678 或
+                              "12 34 56 78"
+  set-baud RATE               设置传感器波特率：2400 4800 9600 38400 57600
+                              115200
+  output-content data|card-number
+                              默认输出数据 / 默认输出卡号
+  output-mode continuous|single|answer
+                              扫描连续输出 / 扫描单次输出 / 应答式输出
+  monitor [--raw]             显示收到的每个应答（带时间；--raw 另显示
+                              十六进制字节），直到按 Ctrl+C
+  find [--bauds LIST] [--sequential]
+                              在每个串口上依次用各波特率（默认全部六种，
+                              LIST 如 9600,38400）读地址，报告哪些串口的
+                              传感器应答、在哪个波特率和地址；默认同时
+                              探测所有串口，--sequential 逐个探测
+</source>
+        <translation>Commands:
+  ports                       list the present ports COM1..COM16 and their
+                              devices
+  read-address                read the sensor's address
+  write-address NEW           give the sensor the address NEW (0..255); reports
+                              the old and the new address
+  read-card [--address A]     read the card; without --address the address is
+                              read first
+  write-card B1B2B3B4         write four hex bytes to the card, such as
+                              12345678 or "12 34 56 78"
+  set-baud RATE               set the sensor's baud rate: 2400 4800 9600 38400
+                              57600 115200
+  output-content data|card-number
+                              output the card's data / its card number
+  output-mode continuous|single|answer
+                              output continuously while scanning / once per
+                              scan / only when asked
+  monitor [--raw]             print every reply as it arrives, decoded and time
+                              stamped (--raw: also its bytes in hex), until
+                              Ctrl+C
+  find [--bauds LIST] [--sequential]
+                              read the address on every port at each baud rate
+                              (all six, or a LIST such as 9600,38400) and report
+                              which ports answer, at which rate and address; the
+                              ports are probed at once, or one after another
+                              with --sequential
+</translation>
+    </message>
+    <message>
+        <source>选项:
+  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看
+                              串口目录中的链接，再用默认表）、设备路径，或
+                              all（所有现有串口）；可给多次，命令在所有串口
+                              上同时执行，按给出的顺序每个串口报告一行。
+                              ports 和 find 不给时用所有现有串口
+  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认
+                              9600,n,8,1（find 只用其中的校验位、数据位和
+                              停止位）
+  --timeout MS                每次等待应答的时间，默认 1000 毫秒
+  --retries N                 超时后重发请求的次数，默认 0
+  --no-wait                   set-baud、output-content、output-mode 和
+                              write-card 只发送，不等应答
+  --json                      每个结果输出一行 JSON
+  -h, --help                  显示本帮助
+  --version                   显示版本
+</source>
+        <translation>Options:
+  --port COMn|DEVICE|all      the port to use: a COM name (mapped as the setup
+                              window maps it: a link in the port directory
+                              first, then the default table), a device path,
+                              or all for every present port; give it several
+                              times to run the command on all of them at once,
+                              one result line per port in the order given.
+                              ports and find use every present port without it
+  --line SETTINGS             line settings baud,parity,data bits,stop bits;
+                              default 9600,n,8,1 (find uses only parity, data
+                              and stop bits)
+  --timeout MS                how long each wait for a reply lasts; default
+                              1000 ms
+  --retries N                 how often a request is sent again after a
+                              timeout; default 0
+  --no-wait                   set-baud, output-content, output-mode and
+                              write-card only send, without waiting for a reply
+  --json                      print each result as one line of JSON
+  -h, --help                  show this help
+  --version                   show the version
+</translation>
+    </message>
+    <message>
+        <source>环境:
+  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认
+                              ~/.config/qln72t/ports
+</source>
+        <translation>Environment:
+  QLN72T_PORT_DIR             the port directory holding COMn links; default
+                              ~/.config/qln72t/ports
+</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 是同一个设备（%3）。</source>
+        <translation>%1 and %2 are the same device (%3).</translation>
+    </message>
+    <message>
+        <source>没有找到任何现有的串口。</source>
+        <translation>no present port found.</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>校验错误：%1</source>
+        <translation>bad checksum: %1</translation>
+    </message>
+    <message>
+        <source>已中断</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>应答校验错误：%1</source>
+        <translation>reply with a bad checksum: %1</translation>
+    </message>
+    <message>
+        <source>%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）</source>
+        <translation>no awaited reply within %1 ms (sent %2 times), only: %3 (%4)</translation>
+    </message>
+    <message>
+        <source>%1 毫秒内没有应答（共发送 %2 次）</source>
+        <translation>no reply within %1 ms (sent %2 times)</translation>
+    </message>
+    <message>
+        <source>设备已断开</source>
+        <translation>the device went away</translation>
+    </message>
+    <message>
+        <source>在 %1 波特都没有传感器应答</source>
+        <translation>no sensor answered at %1 baud</translation>
+    </message>
+    <message>
+        <source>qln72t：%1</source>
+        <translation>qln72t: %1</translation>
+    </message>
+    <message>
+        <source>详见 qln72t --help。</source>
+        <translation>See qln72t --help.</translation>
+    </message>
+    <message>
+        <source>用法：qln72t ports [--json]
+  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]
+</source>
+        <translation>Usage: qln72t ports [--json]
+  or:  qln72t [--port COMn|DEVICE|all]... [OPTION]... COMMAND [ARGS]
+</translation>
+    </message>
+    <message>
+        <source>退出码:
+  0    所有串口都成功（find：至少一个传感器应答）
+  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
+       应答）
+  2    用法错误
+  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
+有多个串口时取最大的退出码。
+</source>
+        <translation>Exit status:
+  0    every port succeeded (find: any sensor answered)
+  1    some port gave no reply or a wrong one in time, or its device went away
+       (find: no sensor answered)
+  2    bad usage
+  3    some port could not be opened (missing, taken, no permission, or
+       settings the driver refuses)
+  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
+With several ports the highest code wins.
+</translation>
+    </message>
+    <message>
+        <source>例子:
+  qln72t find                 找出所有串口上的传感器
+  qln72t --port COM3 read-address
+                              读 COM3 上传感器的地址
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              读卡，结果为一行 JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              同时设置两个传感器的波特率
+</source>
+        <translation>Examples:
+  qln72t find                 look for sensors on every present port
+  qln72t --port COM3 read-address
+                              read the address of the sensor on COM3
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              read the card, the result as one line of JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              set the baud rate of two sensors at once
+</translation>
+    </message>
+    <message>
+        <source>等待应答:
+  read-address                等地址应答
+  write-address               等地址已写应答
+  read-card                   等所给地址的卡数据
+  set-baud, output-mode, output-content, write-card
+                              等一个长度为 4、类型为该请求命令码的短应答。
+                              这是模拟传感器 qln72t-sim 的应答；真实传感器对
+                              这些请求的应答未见说明，传感器不应答时请用
+                              --no-wait
+校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电才能
+生效。
+</source>
+        <translation>Waiting for replies:
+  read-address                waits for the address reply
+  write-address               waits for the address-written reply
+  read-card                   waits for the card data at the asked address
+  set-baud, output-mode, output-content, write-card
+                              wait for a short reply (length byte 4) whose kind
+                              is the request's command code. That is what the
+                              simulated sensor qln72t-sim answers; what a real
+                              sensor answers to them is not documented, so use
+                              --no-wait for a sensor that answers nothing
+A reply with a bad checksum is reported and the wait goes on until the timeout.
+The sensor takes new settings only after it is powered off and on again.
+</translation>
+    </message>
+</context>
+<context>
+    <name>CLineSettings</name>
+    <message>
+        <source>串口参数“%1”无效：%2。请改正后重试。</source>
+        <translation>line settings "%1" are not valid: %2. Correct them and try again.</translation>
+    </message>
+    <message>
+        <source>串口驱动不接受%1“%2”（%3）：请换一个%1后重新打开串口。</source>
+        <translation>the serial driver does not take the %1 "%2" (%3): choose another %1 and open the port again.</translation>
+    </message>
+    <message>
+        <source>应为用逗号分隔的四项：波特率,校验位,数据位,停止位</source>
+        <translation>give four fields separated by commas: baud rate,parity,data bits,stop bits</translation>
+    </message>
+    <message>
+        <source>波特率“%1”不是正整数</source>
+        <translation>baud rate "%1" is not a positive whole number</translation>
+    </message>
+    <message>
+        <source>校验位“%1”应为 n、e、o、m 或 s</source>
+        <translation>parity "%1" must be n, e, o, m or s</translation>
+    </message>
+    <message>
+        <source>数据位“%1”应为 5 到 8</source>
+        <translation>data bits "%1" must be 5 to 8</translation>
+    </message>
+    <message>
+        <source>停止位“%1”应为 1、1.5 或 2</source>
+        <translation>stop bits "%1" must be 1, 1.5 or 2</translation>
+    </message>
+    <message>
+        <source>停止位 1.5 只能与 5 个数据位一起使用，%1 个数据位时请选 1 或 2 个停止位</source>
+        <translation>1.5 stop bits go only with 5 data bits; with %1 data bits choose 1 or 2 stop bits</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>data bits</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>baud rate</translation>
+    </message>
+</context>
+<context>
+    <name>CMSComm</name>
+    <message>
+        <source>串口 %1 已经打开，不能更换端口号：请先关闭串口。</source>
+        <translation>port %1 is open and cannot be moved: close it first.</translation>
+    </message>
+    <message>
+        <source>输出缓冲区大小 %1 无效：应为正数。</source>
+        <translation>output buffer size %1 is not valid: give a positive number.</translation>
+    </message>
+    <message>
+        <source>读取长度 %1 无效：应为 0（全部读取）或正数。</source>
+        <translation>input length %1 is not valid: give 0 (read all) or a positive number.</translation>
+    </message>
+    <message>
+        <source>输入方式 %1 无效：应为 0（文本）或 1（二进制）。</source>
+        <translation>input mode %1 is not valid: give 0 (text) or 1 (binary).</translation>
+    </message>
+    <message>
+        <source>接收阈值 %1 无效：应为 0 或正数。</source>
+        <translation>receive threshold %1 is not valid: give 0 or a positive number.</translation>
+    </message>
+    <message>
+        <source>串口 %1 已经打开：请先关闭串口再重新打开。</source>
+        <translation>port %1 is already open: close it before opening it again.</translation>
+    </message>
+    <message>
+        <source>端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），再打开串口。</source>
+        <translation>port number %1 is not valid: choose a port (COM1 to COM16) first, then open it.</translation>
+    </message>
+    <message>
+        <source>找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，然后在端口列表中重新选择端口。</source>
+        <translation>the device of port %1%2 is missing: check that the serial cable or the USB serial adapter is plugged in, then choose the port again.</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
+        <translation>no permission to open port %1 (%2): add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
+    </message>
+    <message>
+        <source>无法打开串口 %1（%2）：%3。请检查设备后重试。</source>
+        <translation>cannot open port %1 (%2): %3. Check the device and try again.</translation>
+    </message>
+    <message>
+        <source>串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。</source>
+        <translation>the device of port %1 went away (%2): close the port, check the connection and open it again.</translation>
+    </message>
+    <message>
+        <source>串口尚未打开，无法发送：请先打开串口。</source>
+        <translation>the port is not open, nothing can be sent: open the port first.</translation>
+    </message>
+    <message>
+        <source>要发送的 %1 字节超过了串口 %2 的输出缓冲区（%3 字节）：没有发送任何数据。</source>
+        <translation>the %1 bytes to send exceed the output buffer of port %2 (%3 bytes): nothing was sent.</translation>
+    </message>
+    <message>
+        <source>串口 %1 暂时不接收数据（还有 %2 字节等待发送），本次请求没有发送：请确认设备在读取数据，稍后再试。</source>
+        <translation>port %1 is not taking data for now (%2 bytes still wait to be sent); this request was not sent: check that the device reads its data and try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>CPortLock</name>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件（sudo rm %2）后重新打开串口。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port), and this user may not remove it. Remove the file (sudo rm %2) and open the port again.</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>（进程 %1，锁文件 %2）</source>
+        <translation> (process %1, lock file %2)</translation>
+    </message>
+    <message>
+        <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
+        <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
+    </message>
+</context>
+</TS>

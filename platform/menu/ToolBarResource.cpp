@@ -1,0 +1,44 @@
+#include "platform/menu/ToolBarResource.h"
+
+#include <QtEndian>
+
+namespace {
+constexpr int kHeaderWords = 4;
+
+int Word(const QByteArray& bytes, int index) {
+    return qFromLittleEndian<quint16>(bytes.constData() + 2 * index);
+}
+} // namespace
+
+std::optional<ToolBarResource> ParseToolBarResource(const QByteArray& bytes) {
+    if (bytes.size() < 2 * kHeaderWords)
+        return std::nullopt;
+    ToolBarResource toolbar;
+    toolbar.version = Word(bytes, 0);
+    toolbar.buttonWidth = Word(bytes, 1);
+    toolbar.buttonHeight = Word(bytes, 2);
+    const int count = Word(bytes, 3);
+    if (toolbar.buttonWidth == 0 || toolbar.buttonHeight == 0 ||
+        bytes.size() < 2 * (kHeaderWords + count))
+        return std::nullopt;
+    toolbar.commands.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        toolbar.commands.push_back(static_cast<UINT>(Word(bytes, kHeaderWords + i)));
+    return toolbar;
+}
+
+QByteArray EncodeToolBarResource(const ToolBarResource& toolbar) {
+    QByteArray bytes;
+    auto append = [&bytes](int value) {
+        char word[2];
+        qToLittleEndian(static_cast<quint16>(value), word);
+        bytes.append(word, 2);
+    };
+    append(toolbar.version);
+    append(toolbar.buttonWidth);
+    append(toolbar.buttonHeight);
+    append(static_cast<int>(toolbar.commands.size()));
+    for (UINT command : toolbar.commands)
+        append(static_cast<int>(command));
+    return bytes;
+}

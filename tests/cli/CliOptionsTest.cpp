@@ -1,0 +1,109 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CCliOptions Parse(const QString& line) {
+    return ParseCommandLine(line.split(u' ', Qt::SkipEmptyParts));
+}
+
+// Each of these is bad usage, and the message names what is wrong.
+struct BadCase {
+    const char* line;
+    const char* named; // a piece of the message
+};
+
+class BadUsage : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadUsage, IsRefusedWithTheReason) {
+    try {
+        Parse(QString::fromUtf8(GetParam().line));
+        FAIL() << "accepted: " << GetParam().line;
+    } catch (const CUsageError& e) {
+        EXPECT_TRUE(e.text.contains(QString::fromUtf8(GetParam().named)))
+            << GetParam().line << " -> " << e.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadUsage,
+    ::testing::Values(
+        BadCase{"", "命令"}, BadCase{"--port COM3 frobnicate", "frobnicate"},
+        BadCase{"read-address", "--port"}, // no port: only ports and find go without
+        BadCase{"--port COM3 --bogus read-address", "--bogus"},
+        BadCase{"--port COM0 read-address", "COM0"}, BadCase{"--port COM17 read-address", "COM17"},
+        BadCase{"--port all --port COM3 read-address", "all"},
+        BadCase{"--port COM3 --port com3 read-address", "COM3"},
+        BadCase{"--port COM3 --timeout 0 read-address", "--timeout"},
+        BadCase{"--port COM3 --timeout 1e3 read-address", "1e3"},
+        BadCase{"--port COM3 --retries -1 read-address", "-1"},
+        BadCase{"--port COM3 --line 9600,x,8,1 read-address", "x"},
+        BadCase{"--port COM3 --line 9600,n,8 read-address", "9600,n,8"},
+        BadCase{"--port COM3 --timeout", "--timeout"},
+        BadCase{"--port COM3 --json=yes read-address", "--json"},
+        BadCase{"--port COM3 read-address 5", "5"}, BadCase{"--port COM3 write-address", "NEW"},
+        BadCase{"--port COM3 write-address 256", "256"},
+        BadCase{"--port COM3 write-address -1", "-1"},
+        BadCase{"--port COM3 write-address 0x10", "0x10"},
+        BadCase{"--port COM3 read-card --address 300", "300"},
+        BadCase{"--port COM3 write-card 1234567", "1234567"},
+        BadCase{"--port COM3 write-card 123 45 67 89", "123"},
+        BadCase{"--port COM3 write-card g1 00 00 00", "g1"},
+        BadCase{"--port COM3 write-card 12 34 56", "12 34 56"},
+        BadCase{"--port COM3 set-baud 1500", "1500"}, BadCase{"--port COM3 set-baud", "RATE"},
+        BadCase{"--port COM3 output-content both", "both"},
+        BadCase{"--port COM3 output-mode data", "data"},
+        BadCase{"--port COM3 --no-wait read-address", "--no-wait"},
+        BadCase{"--port COM3 --raw read-address", "--raw"},
+        BadCase{"--port COM3 read-address --address 5", "--address"},
+        BadCase{"--bauds 9600 --port COM3 read-card", "--bauds"},
+        BadCase{"find --bauds 9600,9601", "9601"}, BadCase{"find --bauds 9600,9600", "9600"},
+        BadCase{"--port COM3 ports", "--port"}));
+
+TEST(CliOptions, TakesEveryCommandWithItsArguments) {
+    const CCliOptions card = Parse(QStringLiteral("--port COM3 write-card 12345678"));
+    EXPECT_EQ(card.command, CliCommand::WriteCard);
+    EXPECT_EQ(card.card, (std::array<Byte, 4>{0x12, 0x34, 0x56, 0x78}));
+    // Four groups as four arguments or one quoted one, one or two digits each,
+    // as the window's four boxes take them.
+    EXPECT_EQ(ParseCommandLine({"--port", "COM3", "write-card", "1 0 ab FF"}).card,
+              (std::array<Byte, 4>{0x01, 0x00, 0xAB, 0xFF}));
+    EXPECT_EQ(Parse(QStringLiteral("--port COM3 write-card 1 0 ab FF")).card,
+              (std::array<Byte, 4>{0x01, 0x00, 0xAB, 0xFF}));
+
+    const CCliOptions many =
+        Parse(QStringLiteral("--port=com4 --port /dev/ttyUSB0 --timeout=50 --retries 2 --json "
+                             "--line 115200,e,8,2 set-baud 38400 --no-wait"));
+    EXPECT_EQ(many.ports, (QStringList{QStringLiteral("COM4"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(many.timeoutMs, 50);
+    EXPECT_EQ(many.retries, 2);
+    EXPECT_TRUE(many.json);
+    EXPECT_TRUE(many.noWait);
+    EXPECT_EQ(many.line, QStringLiteral("115200,e,8,2"));
+    EXPECT_EQ(many.baud, 38400);
+
+    const CCliOptions defaults = Parse(QStringLiteral("--port COM3 read-card"));
+    EXPECT_EQ(defaults.timeoutMs, 1000);
+    EXPECT_EQ(defaults.retries, 0);
+    EXPECT_EQ(defaults.address, -1);
+    EXPECT_EQ(defaults.line, QStringLiteral("9600,n,8,1"));
+    EXPECT_EQ(Parse(QStringLiteral("--port COM3 read-card --address 0")).address, 0);
+
+    EXPECT_EQ(Parse(QStringLiteral("--port COM3 output-content card-number")).settingCode,
+              OUTPUT_CONTENT_CARD_NO);
+    EXPECT_EQ(Parse(QStringLiteral("--port COM3 output-mode answer")).settingCode,
+              OUTPUT_MODE_ANSWER);
+    EXPECT_EQ(Parse(QStringLiteral("--port COM3 write-address 255")).newAddress, 255);
+
+    const CCliOptions find = Parse(QStringLiteral("find"));
+    EXPECT_TRUE(find.ports.isEmpty());
+    EXPECT_EQ(find.bauds, (QList<int>{2400, 4800, 9600, 38400, 57600, 115200}));
+    EXPECT_EQ(Parse(QStringLiteral("find --bauds 38400,9600 --sequential")).bauds,
+              (QList<int>{38400, 9600}));
+    EXPECT_TRUE(Parse(QStringLiteral("--port all monitor --raw")).AllPorts());
+    // Help wins over anything else on the line.
+    EXPECT_TRUE(Parse(QStringLiteral("write-address 999 --help")).help);
+}
+
+} // namespace

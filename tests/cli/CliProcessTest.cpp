@@ -1,0 +1,549 @@
+// qln72t run as an operator runs it, against simulated sensors on
+// pseudo-terminals: the sensor served in this process (which records every byte
+// it hears), a scripted line that answers what a test says, and qln72t-sim
+// processes on COM links of a port directory of the test's own.
+#include "protocol/HexText.h"
+#include "sim/PseudoTerminal.h"
+#include "tests/support/PtySensor.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr int WAIT_MS = 20000;
+
+QString Hex(const QByteArray& bytes) {
+    return QString::fromStdString(BytesToHexText(std::span<const Byte>(
+        reinterpret_cast<const Byte*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
+}
+
+QByteArray Bytes(const char* hex) {
+    ByteVector bytes;
+    HexTextToBytes(hex, bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// A line that hears every request and answers the n-th one it hears with the
+// n-th answer (the last one again after that); with no answers it stays silent.
+class CScriptedLine : public QObject {
+public:
+    explicit CScriptedLine(QList<QByteArray> answers = {})
+        : m_answers(std::move(answers)), m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+            char buffer[256];
+            const ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            received.append(buffer, n);
+            ++reads;
+            if (!m_answers.isEmpty()) {
+                const QByteArray& answer = m_answers[std::min(reads, m_answers.size()) - 1];
+                m_pty.WriteMaster(answer.constData(), static_cast<std::size_t>(answer.size()));
+            }
+        });
+    }
+    QString Path() const { return QString::fromStdString(m_pty.SlavePath()); }
+    int MasterFd() const { return m_pty.MasterFd(); }
+
+    QByteArray received;
+    qsizetype reads = 0;
+
+private:
+    CPseudoTerminal m_pty;
+    QList<QByteArray> m_answers;
+    QSocketNotifier m_notifier;
+};
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+
+    // Every stdout line parsed as one JSON object.
+    QList<QJsonObject> Json() const {
+        QList<QJsonObject> objects;
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            objects << doc.object();
+        }
+        return objects;
+    }
+};
+
+class CliProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override {
+        for (const auto& sim : m_sims) {
+            sim->terminate();
+            sim->waitForFinished(WAIT_MS);
+        }
+    }
+
+    void Launch(QProcess& cli, const QStringList& args, const QString& locale) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.remove(QStringLiteral("LANGUAGE"));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QLN_CLI_PATH), args);
+        ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
+    }
+
+    // Runs qln72t to its end while this process keeps serving its sensors.
+    Outcome Run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) {
+        QProcess cli;
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli, args, locale);
+        return Finish(cli, clock);
+    }
+
+    Outcome Finish(QProcess& cli, const QElapsedTimer& clock) {
+        Outcome outcome;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, WAIT_MS));
+        outcome.ms = clock.elapsed();
+        outcome.code = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        outcome.out = QString::fromUtf8(cli.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(cli.readAllStandardError());
+        return outcome;
+    }
+
+    // Starts qln72t-sim linked as COMn; returns once the link is there.
+    void StartSim(int com, const QStringList& args) {
+        auto sim = std::make_unique<QProcess>();
+        sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim->start(QStringLiteral(QLN_SIM_PATH),
+                   QStringList{QStringLiteral("--port-dir"), m_dir.path(), QStringLiteral("--com"),
+                               QString::number(com)} +
+                       args);
+        ASSERT_TRUE(sim->waitForStarted(WAIT_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim->canReadLine(); }, WAIT_MS));
+        m_sims.push_back(std::move(sim));
+    }
+
+    // Links COMn to a device of this process.
+    void Link(int com, const QString& device) {
+        ASSERT_TRUE(QFile::link(device, m_dir.filePath(QStringLiteral("COM%1").arg(com))));
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_sims;
+};
+
+QStringList Args(const QString& line) {
+    return line.split(u' ', Qt::SkipEmptyParts);
+}
+
+// Every command: the frames the sensor hears, byte for byte, and the values
+// the tool decodes from its answer.
+struct CommandCase {
+    const char* args;
+    int address; // the sensor's address before the command
+    const char* heard;
+    const char* values; // the JSON values expected, as a compact object
+};
+
+class EveryCommand : public CliProcess, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(EveryCommand, SendsItsFramesAndDecodesTheAnswer) {
+    const CommandCase& c = GetParam();
+    CPtySensor sensor;
+    sensor.Model().SetAddress(c.address);
+    sensor.Model().SetCard(0x01020304, {0x12, 0x68, 0x56, 0x78});
+    const Outcome run =
+        Run(QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json")} +
+            Args(QString::fromUtf8(c.args)));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(Hex(sensor.Received()).toStdString(), c.heard);
+    const QList<QJsonObject> lines = run.Json();
+    ASSERT_EQ(lines.size(), 1);
+    QJsonObject values = lines[0];
+    EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
+    EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
+    EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
+    // The request is the command's last frame; the reply is what the sensor said to it.
+    EXPECT_TRUE(Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
+    EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
+    values.remove(QStringLiteral("warning"));
+    EXPECT_EQ(QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString(), c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EveryCommand,
+    ::testing::Values(
+        CommandCase{"read-address", 5, "68 03 07 0a", R"({"address":5})"},
+        // 93 and 104 are the addresses whose replies hold 0x68.
+        CommandCase{"read-address", 93, "68 03 07 0a", R"({"address":93})"},
+        CommandCase{"read-card", 104, "68 03 07 0a 68 04 01 68 6d",
+                    R"({"address":104,"card":"12 68 56 78"})"},
+        CommandCase{"read-card --address 5", 5, "68 04 01 05 0a",
+                    R"({"address":5,"card":"12 68 56 78"})"},
+        CommandCase{"write-address 251", 5, "68 03 07 0a 68 04 02 fb 01",
+                    R"({"new_address":251,"old_address":5})"},
+        CommandCase{"write-card 12345678", 5, "68 07 06 12 34 56 78 21",
+                    R"({"card":"12 34 56 78"})"},
+        CommandCase{"write-card 1 0 ab FF", 5, "68 07 06 01 00 ab ff b8",
+                    R"({"card":"01 00 ab ff"})"},
+        CommandCase{"set-baud 115200", 5, "68 04 03 06 0d", R"({"baud":115200})"},
+        CommandCase{"set-baud 9600", 5, "68 04 03 03 0a", R"({"baud":9600})"},
+        CommandCase{"output-content data", 5, "68 04 05 01 0a", R"({"output_content":"data"})"},
+        CommandCase{"output-content card-number", 5, "68 04 05 02 0b",
+                    R"({"output_content":"card-number"})"},
+        CommandCase{"output-mode continuous", 5, "68 04 04 01 09",
+                    R"({"output_mode":"continuous"})"},
+        CommandCase{"output-mode single", 5, "68 04 04 02 0a", R"({"output_mode":"single"})"},
+        CommandCase{"output-mode answer", 5, "68 04 04 03 0b", R"({"output_mode":"answer"})"}));
+
+TEST_F(CliProcess, SettingsTakeEffectAndCarryThePowerCycleWarning) {
+    CPtySensor sensor;
+    const QStringList port = {QStringLiteral("--port"), sensor.SlavePath()};
+    Outcome run = Run(port + Args(QStringLiteral("write-address 42")));
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(sensor.Model().Address(), 42);
+    EXPECT_EQ(run.out.trimmed(),
+              sensor.SlavePath() + QStringLiteral(": address 1 changed to 42 (the sensor takes "
+                                                  "new settings only after it is powered off "
+                                                  "and on again)"));
+    run = Run(port + Args(QStringLiteral("--json read-address")));
+    EXPECT_EQ(run.Json().value(0).value(QStringLiteral("address")).toInt(), 42);
+
+    run = Run(port + Args(QStringLiteral("--json set-baud 57600")));
+    EXPECT_EQ(sensor.Model().BaudCode(), BAUD_CODE_57600);
+    EXPECT_FALSE(run.Json().value(0).value(QStringLiteral("warning")).toString().isEmpty());
+
+    // The same line for a Chinese locale, with the window's own warning.
+    run = Run(port + Args(QStringLiteral("output-mode single")), QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_EQ(sensor.Model().OutputMode(), OUTPUT_MODE_SINGLE);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("参数修改后传感器需要重新上电才能生效")))
+        << run.out.toStdString();
+
+    // --no-wait sends and ends without a reply.
+    CScriptedLine silent;
+    run = Run(Args(QStringLiteral("--json --no-wait --timeout 60000 output-content data")) +
+              QStringList{QStringLiteral("--port"), silent.Path()});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_LT(run.ms, 10000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Hex(silent.received) == u"68 04 05 01 0a"; }, WAIT_MS));
+}
+
+TEST_F(CliProcess, TimeoutsRetriesAndBadReplies) {
+    const QByteArray good = Bytes("68 04 07 05 10");
+    const QByteArray bad = Bytes("68 04 07 05 11");
+    struct Case {
+        QList<QByteArray> answers;
+        const char* options;
+        int code;
+        const char* errorKind; // empty on success
+        qsizetype requests;    // how often the sensor heard the request
+    };
+    const Case cases[] = {
+        {{}, "--timeout 100", 1, "no-reply", 1},
+        {{}, "--timeout 100 --retries 2", 1, "no-reply", 3},
+        {{bad}, "--timeout 100 --retries 1", 1, "checksum", 2},
+        {{bad, good}, "--timeout 200 --retries 1", 0, "", 2},
+        // A bad reply is reported but the wait goes on: the good one behind it counts.
+        {{bad + good}, "--timeout 500", 0, "", 1},
+        // A good reply of the wrong kind is not the answer.
+        {{Bytes("68 04 02 ff 05")}, "--timeout 100", 1, "unexpected-reply", 1},
+    };
+    for (const Case& c : cases) {
+        CScriptedLine line(c.answers);
+        const Outcome run = Run(Args(QString::fromUtf8(c.options)) +
+                                QStringList{QStringLiteral("--json"), QStringLiteral("--port"),
+                                            line.Path(), QStringLiteral("read-address")});
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(run.code, c.code) << run.out.toStdString();
+        const QJsonObject result = run.Json().value(0);
+        EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString().toStdString(), c.errorKind);
+        EXPECT_EQ(line.reads, c.requests);
+        EXPECT_EQ(line.received, Bytes("68 03 07 0a").repeated(c.requests));
+        if (c.code == 1) {
+            EXPECT_FALSE(result.value(QStringLiteral("error")).toString().isEmpty());
+        }
+    }
+}
+
+TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
+    Outcome run = Run(Args(QStringLiteral("read-address")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Usage: qln72t"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--port"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(Run(Args(QStringLiteral("--port COM3 set-baud 1500"))).code, 2);
+
+    run = Run(Args(QStringLiteral("--json --port /dev/qln72t-none read-address")));
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.Json().value(0).value(QStringLiteral("error_kind")).toString(), u"open");
+    EXPECT_TRUE(run.Json()
+                    .value(0)
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .contains(QStringLiteral("/dev/qln72t-none")));
+
+    // A port another program holds.
+    CPtySensor sensor;
+    QSerialPort holder(sensor.SlavePath());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    run = Run(
+        QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("read-address")});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_FALSE(run.err.isEmpty());
+    holder.close();
+
+    // Line settings the serial layer refuses are bad usage, with its reason.
+    run = Run(QStringList{QStringLiteral("--line"), QStringLiteral("9600,n,8,1.5"),
+                          QStringLiteral("--port"), sensor.SlavePath(),
+                          QStringLiteral("read-address")});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("1.5 stop bits go only with 5 data bits")))
+        << run.err.toStdString();
+    EXPECT_TRUE(sensor.Received().isEmpty());
+
+    // Two names for one device.
+    Link(9, sensor.SlavePath());
+    run =
+        Run(QStringList{QStringLiteral("--port"), QStringLiteral("COM9"), QStringLiteral("--port"),
+                        sensor.SlavePath(), QStringLiteral("read-address")});
+    EXPECT_EQ(run.code, 2);
+}
+
+TEST_F(CliProcess, SeveralPortsAtOnceReportInTheOrderGivenAndTheHighestCodeWins) {
+    StartSim(5, Args(QStringLiteral("--address 11")));
+    StartSim(6, Args(QStringLiteral("--address 22 --line 38400")));
+    CScriptedLine silent;
+    Link(7, silent.Path());
+
+    Outcome run = Run(Args(QStringLiteral("--json --timeout 300 --port COM6 --port COM5 "
+                                          "--port COM7 read-address")));
+    EXPECT_EQ(run.code, 1);
+    QList<QJsonObject> lines = run.Json();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].value(QStringLiteral("port")).toString(), u"COM6");
+    EXPECT_EQ(lines[0].value(QStringLiteral("error_kind")).toString(), u"no-reply")
+        << "the sensor on COM6 hears only 38400 baud";
+    EXPECT_EQ(lines[1].value(QStringLiteral("address")).toInt(), 11);
+    EXPECT_EQ(lines[2].value(QStringLiteral("port")).toString(), u"COM7");
+    // All at once: the three waits overlap.
+    EXPECT_LT(run.ms, 3 * 300 + 2000);
+
+    run = Run(Args(QStringLiteral("--json --line 38400,n,8,1 --port COM6 --port COM5 "
+                                  "--port /dev/qln72t-none read-address")));
+    EXPECT_EQ(run.code, 3);
+    lines = run.Json();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].value(QStringLiteral("address")).toInt(), 22);
+    EXPECT_EQ(lines[1].value(QStringLiteral("address")).toInt(), 11);
+    EXPECT_EQ(lines[2].value(QStringLiteral("error_kind")).toString(), u"open");
+
+    // ports lists the linked sensors with their devices.
+    run = Run(Args(QStringLiteral("ports --json")));
+    EXPECT_EQ(run.code, 0);
+    QStringList listed;
+    for (const QJsonObject& port : run.Json())
+        listed << port.value(QStringLiteral("port")).toString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("COM5")) &&
+                listed.contains(QStringLiteral("COM6")) && listed.contains(QStringLiteral("COM7")))
+        << listed.join(u' ').toStdString();
+}
+
+TEST_F(CliProcess, FindLocatesSensorsAtTheirRatesAndNothingOnASilentPort) {
+    StartSim(5, Args(QStringLiteral("--address 11 --line 9600")));
+    StartSim(6, Args(QStringLiteral("--address 22 --line 38400")));
+    StartSim(7, Args(QStringLiteral("--address 33 --line 1200"))); // hears none of the rates
+    for (const char* how : {"", "--sequential"}) {
+        SCOPED_TRACE(how);
+        const Outcome run = Run(Args(QStringLiteral("find --json --timeout 100 --port COM5 "
+                                                    "--port COM6 --port COM7 ") +
+                                     QString::fromUtf8(how)));
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        const QList<QJsonObject> lines = run.Json();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0].value(QStringLiteral("baud")).toInt(), 9600);
+        EXPECT_EQ(lines[0].value(QStringLiteral("address")).toInt(), 11);
+        EXPECT_EQ(lines[1].value(QStringLiteral("baud")).toInt(), 38400);
+        EXPECT_EQ(lines[1].value(QStringLiteral("address")).toInt(), 22);
+        EXPECT_EQ(lines[2].value(QStringLiteral("error_kind")).toString(), u"no-reply");
+        EXPECT_FALSE(lines[2].contains(QStringLiteral("baud")));
+    }
+    Outcome run = Run(Args(QStringLiteral("find --timeout 50 --port COM7")));
+    EXPECT_EQ(run.code, 1);
+    run = Run(Args(QStringLiteral("find --timeout 50 --bauds 38400 --port COM7 --port COM6")));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.trimmed(),
+              QStringLiteral("COM6 (%1): sensor at 38400 baud, address 22")
+                  .arg(QFile::symLinkTarget(m_dir.filePath(QStringLiteral("COM6")))));
+}
+
+TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
+    CPtySensor sensor;
+    QProcess cli;
+    QElapsedTimer clock;
+    clock.start();
+    Launch(cli,
+           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json"),
+                       QStringLiteral("monitor")},
+           QStringLiteral("C.UTF-8"));
+    // Replies split across writes, a bad one and one holding 0x68, until the
+    // tool shows it is listening.
+    const QByteArray stream = Bytes("68 04 07 05 10 68 04 07 05 11 68 07 68 68 68 68 68 0f");
+    QString out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sensor.Send(stream.left(7));
+            sensor.Send(stream.mid(7));
+            QTest::qWait(20);
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            return out.count(u'\n') >= 3;
+        },
+        WAIT_MS));
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const Outcome run = Finish(cli, clock);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    out += run.out;
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    const auto json = [](const QString& line) {
+        return QJsonDocument::fromJson(line.toUtf8()).object();
+    };
+    EXPECT_EQ(json(lines[0]).value(QStringLiteral("address")).toInt(), 5);
+    EXPECT_FALSE(json(lines[0]).value(QStringLiteral("time")).toString().isEmpty());
+    EXPECT_EQ(json(lines[1]).value(QStringLiteral("error_kind")).toString(), u"checksum");
+    EXPECT_EQ(json(lines[2]).value(QStringLiteral("card")).toString(), u"68 68 68 68");
+    EXPECT_EQ(json(lines[2]).value(QStringLiteral("address")).toInt(), 104);
+
+    // For people: a time stamp, the port, the meaning and with --raw the bytes. A
+    // port given after it that cannot be opened is told at once, not at the end.
+    QProcess raw;
+    Launch(raw,
+           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--port"),
+                       QStringLiteral("/dev/qln72t-none"), QStringLiteral("monitor"),
+                       QStringLiteral("--raw")},
+           QStringLiteral("C.UTF-8"));
+    QString refusal;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            refusal += QString::fromUtf8(raw.readAllStandardError());
+            return refusal.contains(QStringLiteral("/dev/qln72t-none"));
+        },
+        WAIT_MS));
+    QString text;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sensor.Send(stream.left(5));
+            QTest::qWait(20);
+            text += QString::fromUtf8(raw.readAllStandardOutput());
+            return text.contains(u'\n');
+        },
+        WAIT_MS));
+    EXPECT_TRUE(text.section(u'\n', 0, 0)
+                    .endsWith(sensor.SlavePath() + QStringLiteral(": address 5  [68 04 07 05 10]")))
+        << text.toStdString();
+    raw.terminate(); // SIGTERM ends it the same way; the port not opened gives 3
+    EXPECT_EQ(Finish(raw, clock).code, 3);
+}
+
+TEST_F(CliProcess, InterruptLostDeviceAndGarbageNeverHang) {
+    // Ctrl+C in the middle of a long wait: the tool ends at once with 130.
+    {
+        CScriptedLine silent;
+        QProcess cli;
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli,
+               QStringList{QStringLiteral("--timeout"), QStringLiteral("60000"),
+                           QStringLiteral("--port"), silent.Path(), QStringLiteral("read-address")},
+               QStringLiteral("C.UTF-8"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.received.size() == 4; }, WAIT_MS));
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        const Outcome run = Finish(cli, clock);
+        EXPECT_EQ(run.code, 130);
+        EXPECT_LT(run.ms, 10000);
+    }
+    // The device goes away while the tool waits.
+    {
+        CPtySensor sensor;
+        sensor.StopServing();
+        QProcess cli;
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli,
+               QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
+                           QStringLiteral("60000"), QStringLiteral("--port"), sensor.SlavePath(),
+                           QStringLiteral("monitor")},
+               QStringLiteral("C.UTF-8"));
+        QString out;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                // Bytes that wait before the port is opened are dropped: send until heard.
+                sensor.Send(Bytes("68 04 07 05 10"));
+                QTest::qWait(20);
+                out += QString::fromUtf8(cli.readAllStandardOutput());
+                return out.contains(u'\n');
+            },
+            WAIT_MS));
+        sensor.Unplug();
+        const Outcome run = Finish(cli, clock);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE((out + run.out).contains(QStringLiteral("\"error_kind\":\"lost\"")))
+            << (out + run.out).toStdString();
+    }
+    // A line that pours out garbage at full speed: the wait still ends on time.
+    {
+        CScriptedLine line;
+        std::atomic<bool> stop = false;
+        std::thread pour([&] {
+            std::mt19937 random(72);
+            char noise[4096];
+            while (!stop) {
+                for (char& b : noise)
+                    b = static_cast<char>(random());
+                [[maybe_unused]] const ssize_t n = write(line.MasterFd(), noise, sizeof noise);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const Outcome run = Run(QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
+                                            QStringLiteral("300"), QStringLiteral("--port"),
+                                            line.Path(), QStringLiteral("read-address")});
+        stop = true;
+        pour.join();
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_LT(run.ms, 10000);
+    }
+}
+
+TEST_F(CliProcess, HelpIsCompleteInBothLanguages) {
+    const Outcome english = Run({QStringLiteral("--help")});
+    EXPECT_EQ(english.code, 0);
+    for (const char* word :
+         {"ports",        "read-address",   "write-address",  "read-card", "write-card",
+          "set-baud",     "output-content", "output-mode",    "monitor",   "find",
+          "--port",       "--line",         "--timeout",      "--retries", "--json",
+          "--no-wait",    "--address",      "--raw",          "--bauds",   "--sequential",
+          "Exit status:", "qln72t-sim",     "QLN72T_PORT_DIR"})
+        EXPECT_TRUE(english.out.contains(QLatin1String(word))) << word;
+    const Outcome chinese = Run({QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_TRUE(chinese.out.contains(QStringLiteral("退出码"))) << chinese.out.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("--version")}).out.trimmed().section(u' ', 0, 0), u"qln72t");
+}
+
+} // namespace
