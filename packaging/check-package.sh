@@ -8,7 +8,7 @@
 #   - the package holds exactly the files that `cmake --install` puts down;
 #   - its dependencies come from the libraries the programs link;
 #   - it installs into an empty scratch root (dpkg --root), where the
-#     installed qln72t-setup --version (and qln72t-sim's) runs, and purging it
+#     installed programs answer --version, and purging it
 #     there leaves no file; apt can meet its dependencies on this system.
 #
 #   packaging/check-package.sh [build-folder]     (default: build)
@@ -86,6 +86,8 @@ grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$
 
 for program in "$stage"/usr/bin/*; do
     [ -f "$stage/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "no manual page for $(basename "$program")"
+    grep -q "<binary>$(basename "$program")</binary>" "${metainfos[0]}" ||
+        fail "the metadata does not provide $(basename "$program")"
 done
 for page in "$stage"/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
@@ -111,8 +113,9 @@ as_root=()
 }
 upstream=$(field Version)
 upstream=${upstream%-*}
-for program in qln72t-setup qln72t-sim qln72t; do
-    version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/$program" --version) ||
+for path in "$root"/usr/bin/*; do
+    program=$(basename "$path")
+    version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$path" --version) ||
         fail "the installed $program --version failed or did not end"
     [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"
     echo "check-package: installed in a scratch root, $program --version: $version"
