@@ -5,6 +5,7 @@
 #include "platform/res/ResourceModule.h"
 
 #include "platform/window/CMultiLineEdit.h"
+#include "platform/window/CSteadyCaret.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
 
@@ -70,6 +71,7 @@ QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
     edit->setReadOnly(item.style & ES_READONLY);
     edit->setFrame(border);
     edit->setMaxLength(std::numeric_limits<int>::max());
+    CSteadyCaret::Install(edit);
     return edit;
 }
 

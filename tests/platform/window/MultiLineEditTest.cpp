@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -236,4 +237,39 @@ TEST(MultiLineEdit, ExchangeReadsAnUnchangedBoxAsShownAndShowsOnlyWhatGrew) {
     dialog.m_strNotes += QStringLiteral("02 ");
     dialog.UpdateData(false);
     EXPECT_EQ(box->Text(), "02 ");
+}
+
+namespace {
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+TEST(MultiLineEdit, ALineEditWithAMillionCharactersStopsRepaintingItsCaret) {
+    CDialog dialog(TestTemplate());
+    ASSERT_TRUE(dialog.Create());
+    dialog.ShowWindow();
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(ID_NUMBER_A));
+    ASSERT_NE(edit, nullptr);
+    dialog.GotoDlgCtrl(edit);
+    QApplication::setActiveWindow(edit->window());
+    PaintCounter counter;
+    edit->installEventFilter(&counter);
+    auto paintsOver = [&](int ms) {
+        QTest::qWait(50);
+        counter.paints = 0;
+        QTest::qWait(ms);
+        return counter.paints;
+    };
+    const int flash = QApplication::cursorFlashTime();
+    if (flash < 2)
+        GTEST_SKIP() << "this platform does not blink the caret";
+    edit->setText(QStringLiteral("12"));
+    EXPECT_GT(paintsOver(flash), 0); // a short text blinks as usual
+    edit->setText(QString(1000000, QLatin1Char('7')));
+    EXPECT_EQ(paintsOver(flash), 0);
 }
