@@ -209,7 +209,11 @@ class Program:
             xdotool(self.display, "windowfocus", "--sync", self.window)
             xdotool(self.display, "key", "Tab", "space")
         elif self.kind == "cutecom":
+            # CuteCom lists the ports it finds; the pty is typed into its
+            # device box (Alt+V), then opened (Alt+O).
             xdotool(self.display, "windowfocus", "--sync", self.window)
+            xdotool(self.display, "key", "alt+v", "ctrl+a")
+            xdotool(self.display, "type", self.slave_path)
             xdotool(self.display, "key", "alt+o")
         deadline = time.time() + 20
         while not holds(self.proc.pid, self.slave_path):
