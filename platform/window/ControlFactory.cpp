@@ -172,7 +172,8 @@ void LoadStaticIcon(QWidget* control, const QString& caption) {
     const int id = (caption.startsWith(u'#') ? caption.mid(1) : caption).toInt(&numeric);
     if (!numeric || id <= 0)
         return;
-    HICON icon = LoadIconResource(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    HICON icon = LoadIconResource(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                  control->devicePixelRatioF());
     if (!icon)
         return;
     ShowStaticIcon(control, IconToQIcon(icon));

@@ -165,8 +165,10 @@ bool CSetupDlg::OnInitDialog() {
         AppendSystemMenuItem(IDM_ABOUTBOX, about);
     }
 
+    // Icons come with their renderings for the screen's density.
+    const double ratio = GetWindow()->devicePixelRatioF();
     if (!m_hIcon)
-        m_hIcon = LoadIconResource(IDR_MAINFRAME);
+        m_hIcon = LoadIconResource(IDR_MAINFRAME, 0, 0, ratio);
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
@@ -179,9 +181,9 @@ bool CSetupDlg::OnInitDialog() {
     m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
-        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN);
+        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN, 0, 0, ratio);
     if (!m_hIconPortClosed)
-        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED);
+        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED, 0, 0, ratio);
     ShowLamp(m_hIconPortClosed);
 
     RefreshPortList(m_portList);
