@@ -300,6 +300,14 @@ TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
                     .toString()
                     .contains(QStringLiteral("/dev/qln72t-none")));
 
+    // Things that are not terminals: a file, a folder, a character device.
+    for (const char* notATerminal : {"/etc/passwd", "/tmp", "/dev/null"}) {
+        run = Run(Args(QStringLiteral("--json --timeout 100 read-address --port ") +
+                       QString::fromUtf8(notATerminal)));
+        EXPECT_EQ(run.code, 3) << notATerminal;
+        EXPECT_EQ(run.Json().value(0).value(QStringLiteral("error_kind")).toString(), u"open");
+    }
+
     // A port another program holds.
     CPtySensor sensor;
     QSerialPort holder(sensor.SlavePath());
