@@ -85,23 +85,40 @@ int CCliRun::ListPorts() {
     return EXIT_ALL_DONE;
 }
 
+bool CCliRun::OneByOne() const {
+    return m_opts.command == CliCommand::Find && m_opts.sequential;
+}
+
 void CCliRun::StartNext() {
-    const bool oneByOne = m_opts.command == CliCommand::Find && m_opts.sequential;
     while (m_nStarted < m_sessions.size() && !m_bInterrupted) {
         CPortSession& session = *m_sessions[m_nStarted++];
+        if (OneByOne())
+            session.DeferClose();
         session.Start();
-        if (oneByOne && !session.IsFinished())
-            return; // the next one starts when this one has finished
+        if (OneByOne() && !session.IsFinished()) {
+            // The next one starts when this one has finished. Its port opens now,
+            // while this one waits for replies, so that the probes follow each
+            // other without the opening (lock file and all) between them.
+            if (m_nStarted < m_sessions.size()) {
+                m_sessions[m_nStarted]->DeferClose();
+                m_sessions[m_nStarted]->Open();
+            }
+            return;
+        }
     }
 }
 
 void CCliRun::OnSessionFinished() {
     PrintReady();
-    if (m_nPrinted == m_sessions.size()) {
-        End();
-        return;
+    if (m_nPrinted < m_sessions.size())
+        StartNext();
+    // One after another, a finished port closes once the next one is probing.
+    for (std::size_t i = 0; i < m_nStarted; ++i) {
+        if (m_sessions[i]->IsFinished())
+            m_sessions[i]->Close();
     }
-    StartNext();
+    if (m_nPrinted == m_sessions.size())
+        End();
 }
 
 void CCliRun::PrintReady() {

@@ -32,6 +32,7 @@ signals:
 
 private:
     int ListPorts();
+    bool OneByOne() const;
     void StartNext();
     void OnSessionFinished();
     void PrintReady();

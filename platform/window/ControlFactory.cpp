@@ -4,6 +4,7 @@
 #include "platform/draw/SystemMetrics.h"
 #include "platform/res/ResourceModule.h"
 
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
 
@@ -50,7 +51,7 @@ QWidget* CreateButton(const DialogItem& item, QWidget* window) {
 QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
     const bool border = (item.style & WS_BORDER) != 0;
     if (item.style & ES_MULTILINE) {
-        auto* edit = new QPlainTextEdit(window);
+        auto* edit = new CMultiLineEdit(window);
         edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
