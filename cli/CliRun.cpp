@@ -185,12 +185,16 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
             values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
         }
         PrintJson(values);
-        return;
+    } else {
+        m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
+        if (m_opts.raw && read.checksumOk)
+            m_out << "  [" << HexText(read.frame) << ']';
+        m_out << Qt::endl;
     }
-    m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
-    if (m_opts.raw && read.checksumOk)
-        m_out << "  [" << HexText(read.frame) << ']';
-    m_out << Qt::endl;
+    // Nobody reads the output any more (qln72t monitor | head): end as an
+    // interrupt would, with the ports closed, rather than listen for nobody.
+    if (m_out.status() != QTextStream::Ok || std::ferror(stdout) != 0)
+        QMetaObject::invokeMethod(this, &CCliRun::Interrupt, Qt::QueuedConnection);
 }
 
 void CCliRun::PrintJson(const QJsonObject& object) {

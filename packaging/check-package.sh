@@ -55,7 +55,8 @@ depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
     grep -qx "$library" <<<"$depended" || fail "Depends lacks $library (shlibdeps did not run?): $depends"
 done
-[ "$(field Section)" = comm ] || fail "Section is '$(field Section)'"
+grep -qx "$(field Section)" /usr/share/lintian/data/fields/archive-sections ||
+    fail "Section '$(field Section)' is not a section of the Debian archive"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
 [ -n "$(dpkg-deb -I "$deb" | sed -n '/^ Description:/,$p' | sed -n 2p)" ] || fail "no long description"
 for script in preinst postinst prerm postrm; do

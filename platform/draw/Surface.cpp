@@ -89,6 +89,7 @@ Surface::Surface(QImage& target)
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
         target = target.convertToFormat(QImage::Format_RGB32);
+    UpdateRatio();
     ++g_liveSurfaces;
 }
 
@@ -102,6 +103,7 @@ bool Surface::CreateCompatibleDC(const Surface* /*other*/) {
     m_bHasContext = true;
     m_hStockBitmap = NewStockBitmap();
     m_hBitmap = m_hStockBitmap;
+    UpdateRatio();
     ++g_liveSurfaces;
     return true;
 }
@@ -123,6 +125,7 @@ bool Surface::DeleteDC() {
     m_nBkMode = OPAQUE;
     m_ptOrigin = {};
     m_ptCurrent = {};
+    m_dRatio = 1.0;
     --g_liveSurfaces;
     return true;
 }
@@ -139,17 +142,17 @@ bool Surface::IsMonochrome() const {
 
 int Surface::Width() const {
     const QImage* target = Target();
-    return target ? LogicalPixelOf(target->width(), Ratio()) : 0;
+    return target ? LogicalPixelOf(target->width(), m_dRatio) : 0;
 }
 
 int Surface::Height() const {
     const QImage* target = Target();
-    return target ? LogicalPixelOf(target->height(), Ratio()) : 0;
+    return target ? LogicalPixelOf(target->height(), m_dRatio) : 0;
 }
 
-double Surface::Ratio() const {
+void Surface::UpdateRatio() {
     const QImage* target = Target();
-    return target ? std::max(1.0, target->devicePixelRatio()) : 1.0;
+    m_dRatio = target ? std::max(1.0, target->devicePixelRatio()) : 1.0;
 }
 
 HBITMAP Surface::SelectObject(HBITMAP bitmap) {
@@ -165,6 +168,7 @@ HBITMAP Surface::SelectObject(HBITMAP bitmap) {
     if (bitmap != m_hStockBitmap)
         ++bitmap->selectCount;
     m_hBitmap = bitmap;
+    UpdateRatio();
     return previous;
 }
 
@@ -206,7 +210,7 @@ void Surface::PlotDevice(int dx, int dy, COLORREF color) {
     QImage* target = Target();
     if (target == nullptr)
         return;
-    if (Ratio() != 1.0) {
+    if (m_dRatio != 1.0) {
         FillDevice(dx, dy, dx + 1, dy + 1, color);
         return;
     }
@@ -219,11 +223,17 @@ void Surface::FillDevice(int left, int top, int right, int bottom, COLORREF colo
     QImage* target = Target();
     if (target == nullptr)
         return;
-    const double ratio = Ratio();
-    left = DeviceEdge(std::max(left, 0), ratio);
-    top = DeviceEdge(std::max(top, 0), ratio);
-    right = std::min(DeviceEdge(std::min(right, Width()), ratio), target->width());
-    bottom = std::min(DeviceEdge(std::min(bottom, Height()), ratio), target->height());
+    if (m_dRatio == 1.0) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, target->width());
+        bottom = std::min(bottom, target->height());
+    } else {
+        left = DeviceEdge(std::max(left, 0), m_dRatio);
+        top = DeviceEdge(std::max(top, 0), m_dRatio);
+        right = std::min(DeviceEdge(std::min(right, Width()), m_dRatio), target->width());
+        bottom = std::min(DeviceEdge(std::min(bottom, Height()), m_dRatio), target->height());
+    }
     const QRgb pixel = ColorToRgb(DrawingColor(color));
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(target->scanLine(y));
@@ -392,12 +402,19 @@ bool Surface::Ellipse(const RECT& box) {
         return false;
     if (box.IsEmpty())
         return true;
-    // Drawn in logical pixels on a scratch image and then put down pixel by
-    // pixel, so that the ellipse has the same pixels at every ratio.
-    QImage scratch(box.Width() + 1, box.Height() + 1, QImage::Format_ARGB32);
-    scratch.fill(Qt::transparent);
-    QPainter painter(&scratch);
+    // At ratio 1 straight onto the target; otherwise in logical pixels on a
+    // scratch image that is then put down pixel by pixel, so that the ellipse
+    // has the same pixels at every ratio.
+    const bool direct = m_dRatio == 1.0;
+    QImage scratch;
+    if (!direct) {
+        scratch = QImage(box.Width() + 1, box.Height() + 1, QImage::Format_ARGB32);
+        scratch.fill(Qt::transparent);
+    }
+    QPainter painter(direct ? target : &scratch);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    if (direct)
+        painter.translate(box.left - m_ptOrigin.x, box.top - m_ptOrigin.y);
     if (m_pen.IsNull())
         painter.setPen(Qt::NoPen);
     else
@@ -408,6 +425,8 @@ bool Surface::Ellipse(const RECT& box) {
         painter.setBrush(ToQColor(DrawingColor(m_brush.color)));
     painter.drawEllipse(QRect(0, 0, box.Width() - 1, box.Height() - 1));
     painter.end();
+    if (direct)
+        return true;
     for (int j = 0; j < scratch.height(); ++j) {
         const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(j));
         for (int i = 0; i < scratch.width(); ++i)

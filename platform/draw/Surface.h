@@ -52,8 +52,9 @@ public:
     // The size of the pixels drawn into, in logical pixels.
     int Width() const;
     int Height() const;
-    // Device pixels per logical pixel of the pixels drawn into.
-    double Ratio() const;
+    // Device pixels per logical pixel of the pixels drawn into (read when they
+    // are given: the surface is made or a bitmap is selected).
+    double Ratio() const { return m_dRatio; }
 
     // Selection: each returns what was selected before. Bitmaps can only be
     // selected into memory surfaces (null on refusal).
@@ -140,6 +141,7 @@ public:
 
 private:
     QImage* Target() const;
+    void UpdateRatio();
     // Logical coordinates to logical pixels of the target (the origin
     // subtracted); false outside the target.
     bool ToDevice(int x, int y, int* dx, int* dy) const;
@@ -172,6 +174,7 @@ private:
     int m_nBkMode = OPAQUE;
     POINT m_ptOrigin;
     POINT m_ptCurrent;
+    double m_dRatio = 1.0;
 };
 
 // A bitmap with the pixel format and the device pixel ratio of the surface's

@@ -109,7 +109,9 @@ TEST_F(PortDirectory, OnlyTerminalsCount) {
     for (int port = 0; port < 4; ++port) {
         const QString device = QStringLiteral("/dev/ttyS%1").arg(port);
         QFile type(QStringLiteral("/sys/class/tty/ttyS%1/type").arg(port));
-        if (!QFileInfo::exists(device) || !type.open(QIODevice::ReadOnly))
+        // A port that a running program holds is absent anyway (see below).
+        if (!QFileInfo::exists(device) || !type.open(QIODevice::ReadOnly) ||
+            ReadPortLock(device).IsHeld())
             continue;
         const bool uart = type.readAll().trimmed() != "0";
         LinkTo(n + 1, device);
