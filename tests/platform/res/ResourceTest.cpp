@@ -102,6 +102,17 @@ TEST(DialogTemplates, MainWindowKeepsItsHiddenControls) {
     EXPECT_EQ(distanceLabels, 3);
 }
 
+TEST(DialogTemplates, SettingsGroupCarriesThePowerCycleWarning) {
+    const DialogTemplate* t = FindDialogTemplate(102);
+    ASSERT_NE(t, nullptr);
+    int groups = 0;
+    for (const DialogItem& item : t->items)
+        groups += item.caption == QStringLiteral("参数设置（参数修改后传感器需要重新上电才能生效）")
+                      ? 1
+                      : 0;
+    EXPECT_EQ(groups, 1);
+}
+
 TEST(DialogTemplates, AboutBoxAndPersonnelWindow) {
     const DialogTemplate* about = FindDialogTemplate(100);
     ASSERT_NE(about, nullptr);
