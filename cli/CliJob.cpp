@@ -2,6 +2,7 @@
 
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
+#include "protocol/SensorNotes.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -113,7 +114,10 @@ QString DescribeReply(std::span<const Byte> frame, QJsonObject& values) {
 }
 
 QString PowerCycleWarning() {
-    return CCli::tr("参数修改后传感器需要重新上电才能生效");
+    // The source text is the sensor's own note (protocol/SensorNotes.h), which the
+    // window shows too; its entry in translations/qln72t_en.ts is kept by hand,
+    // since the translation tools cannot read it from here.
+    return CCli::tr(SENSOR_POWER_CYCLE_NOTE);
 }
 
 CCommandJob::CCommandJob(const CCliOptions& options) : m_opts(options) {

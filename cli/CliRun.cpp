@@ -63,6 +63,7 @@ int CCliRun::Start() {
         }
         m_sessions.push_back(std::move(session));
     }
+    m_printed.assign(m_sessions.size(), false);
     if (m_sessions.empty()) {
         m_err << CCli::tr("没有找到任何现有的串口。") << Qt::endl;
         // find reports that no sensor answered; other commands could open nothing.
@@ -84,26 +85,55 @@ int CCliRun::ListPorts() {
     return EXIT_ALL_DONE;
 }
 
+bool CCliRun::OneByOne() const {
+    return m_opts.command == CliCommand::Find && m_opts.sequential;
+}
+
 void CCliRun::StartNext() {
-    const bool oneByOne = m_opts.command == CliCommand::Find && m_opts.sequential;
     while (m_nStarted < m_sessions.size() && !m_bInterrupted) {
         CPortSession& session = *m_sessions[m_nStarted++];
+        if (OneByOne())
+            session.DeferClose();
         session.Start();
-        if (oneByOne && !session.IsFinished())
-            return; // the next one starts when this one has finished
+        if (OneByOne() && !session.IsFinished()) {
+            // The next one starts when this one has finished. Its port opens now,
+            // while this one waits for replies, so that the probes follow each
+            // other without the opening (lock file and all) between them.
+            if (m_nStarted < m_sessions.size()) {
+                m_sessions[m_nStarted]->DeferClose();
+                m_sessions[m_nStarted]->Open();
+            }
+            return;
+        }
     }
 }
 
 void CCliRun::OnSessionFinished() {
     PrintReady();
-    if (m_nPrinted == m_sessions.size()) {
-        End();
-        return;
+    if (m_nPrinted < m_sessions.size())
+        StartNext();
+    // One after another, a finished port closes once the next one is probing.
+    for (std::size_t i = 0; i < m_nStarted; ++i) {
+        if (m_sessions[i]->IsFinished())
+            m_sessions[i]->Close();
     }
-    StartNext();
+    if (m_nPrinted == m_sessions.size())
+        End();
 }
 
 void CCliRun::PrintReady() {
+    // A monitor's sessions end only when stopped, so a port that could not be
+    // opened or went away is told at once rather than after the ones before it.
+    if (m_opts.command == CliCommand::Monitor) {
+        for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+            if (!m_printed[i] && m_sessions[i]->IsFinished()) {
+                m_printed[i] = true;
+                ++m_nPrinted;
+                PrintResult(*m_sessions[i]);
+            }
+        }
+        return;
+    }
     while (m_nPrinted < m_sessions.size() && m_sessions[m_nPrinted]->IsFinished())
         PrintResult(*m_sessions[m_nPrinted++]);
 }
@@ -155,12 +185,16 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
             values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
         }
         PrintJson(values);
-        return;
+    } else {
+        m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
+        if (m_opts.raw && read.checksumOk)
+            m_out << "  [" << HexText(read.frame) << ']';
+        m_out << Qt::endl;
     }
-    m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
-    if (m_opts.raw && read.checksumOk)
-        m_out << "  [" << HexText(read.frame) << ']';
-    m_out << Qt::endl;
+    // Nobody reads the output any more (qln72t monitor | head): end as an
+    // interrupt would, with the ports closed, rather than listen for nobody.
+    if (m_out.status() != QTextStream::Ok || std::ferror(stdout) != 0)
+        QMetaObject::invokeMethod(this, &CCliRun::Interrupt, Qt::QueuedConnection);
 }
 
 void CCliRun::PrintJson(const QJsonObject& object) {

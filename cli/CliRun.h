@@ -32,6 +32,7 @@ signals:
 
 private:
     int ListPorts();
+    bool OneByOne() const;
     void StartNext();
     void OnSessionFinished();
     void PrintReady();
@@ -44,6 +45,7 @@ private:
     std::vector<std::unique_ptr<CPortSession>> m_sessions;
     std::size_t m_nStarted = 0;
     std::size_t m_nPrinted = 0;
+    std::vector<bool> m_printed; // monitor: which results are out
     bool m_bEnded = false;
     bool m_bInterrupted = false;
     bool m_bFoundAny = false;

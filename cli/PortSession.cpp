@@ -27,7 +27,9 @@ QString CPortSession::LineAt(int baud) const {
     return fields.join(u',');
 }
 
-void CPortSession::Start() {
+bool CPortSession::Open() {
+    if (m_bOpened || m_bFinished)
+        return m_bOpened;
     try {
         // The same steps, in the same order, as the window's opening of the port.
         if (m_target.com > 0)
@@ -44,11 +46,28 @@ void CPortSession::Start() {
         m_comm.GetInput();
     } catch (const CCommError& e) {
         Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
-        return;
+        return false;
     }
+    m_bOpened = true;
+    return true;
+}
+
+void CPortSession::Start() {
+    if (m_bStarted || m_bFinished)
+        return;
+    m_bStarted = true;
+    if (!Open())
+        return;
+    // Whatever came in while the port stood open waiting for its turn is old.
+    m_comm.GetInput();
+    m_reader.Reset();
     if (m_opts.command == CliCommand::Monitor)
         return; // listens until stopped
     NextExchange();
+}
+
+void CPortSession::Close() {
+    m_comm.SetPortOpen(false); // sends what is queued first: no frame is left half-written
 }
 
 void CPortSession::NextExchange() {
@@ -190,6 +209,7 @@ void CPortSession::Finish() {
     m_bFinished = true;
     m_bWaiting = false;
     m_timer.stop();
-    m_comm.SetPortOpen(false); // sends what is queued first: no frame is left half-written
+    if (!m_bDeferClose)
+        Close();
     emit Finished();
 }

@@ -37,7 +37,15 @@ public:
     // Every frame heard while monitoring, bad ones included.
     std::function<void(const ReplyRead&)> onHeard;
 
+    // Opens the port without sending anything yet; false when it cannot be
+    // opened (the session has then finished with the reason).
+    bool Open();
+    // Opens the port if need be and starts the command.
     void Start();
+    // Closes the port. Done on finishing unless deferred, so that one after
+    // another the next port's probing need not wait for this port's closing.
+    void Close();
+    void DeferClose() { m_bDeferClose = true; }
     // Ends the session where it stands (Ctrl+C, or the end of a monitor):
     // the port closes after what was already sent has left it.
     void Stop(int exitCode, const QString& kind, const QString& error);
@@ -69,4 +77,7 @@ private:
     ByteVector m_unexpectedReply; // the last good reply that was not the awaited one
     CPortResult m_result;
     bool m_bFinished = false;
+    bool m_bOpened = false;
+    bool m_bStarted = false;
+    bool m_bDeferClose = false;
 };

@@ -24,7 +24,9 @@ void OnStopSignal(int signal) {
 
 void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
     // The tool's own texts are Chinese; every other locale reads English.
-    if (QLocale().language() == QLocale::Chinese)
+    // The language for messages: LANGUAGE, LC_ALL, LC_MESSAGES, then LANG.
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (!languages.isEmpty() && languages.first().startsWith(QStringLiteral("zh")))
         return;
     if (translator.load(QStringLiteral(":/i18n/qln72t_en.qm")))
         app.installTranslator(&translator);

@@ -8,7 +8,7 @@
 #   - the package holds exactly the files that `cmake --install` puts down;
 #   - its dependencies come from the libraries the programs link;
 #   - it installs into an empty scratch root (dpkg --root), where the
-#     installed qln72t-setup --version (and qln72t-sim's) runs, and purging it
+#     installed programs answer --version, and purging it
 #     there leaves no file; apt can meet its dependencies on this system.
 #
 #   packaging/check-package.sh [build-folder]     (default: build)
@@ -55,7 +55,8 @@ depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
     grep -qx "$library" <<<"$depended" || fail "Depends lacks $library (shlibdeps did not run?): $depends"
 done
-[ "$(field Section)" = comm ] || fail "Section is '$(field Section)'"
+grep -qx "$(field Section)" /usr/share/lintian/data/fields/archive-sections ||
+    fail "Section '$(field Section)' is not a section of the Debian archive"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
 [ -n "$(dpkg-deb -I "$deb" | sed -n '/^ Description:/,$p' | sed -n 2p)" ] || fail "no long description"
 for script in preinst postinst prerm postrm; do
@@ -86,6 +87,8 @@ grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$
 
 for program in "$stage"/usr/bin/*; do
     [ -f "$stage/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "no manual page for $(basename "$program")"
+    grep -q "<binary>$(basename "$program")</binary>" "${metainfos[0]}" ||
+        fail "the metadata does not provide $(basename "$program")"
 done
 for page in "$stage"/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
@@ -111,8 +114,9 @@ as_root=()
 }
 upstream=$(field Version)
 upstream=${upstream%-*}
-for program in qln72t-setup qln72t-sim qln72t; do
-    version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/$program" --version) ||
+for path in "$root"/usr/bin/*; do
+    program=$(basename "$path")
+    version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$path" --version) ||
         fail "the installed $program --version failed or did not end"
     [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"
     echo "check-package: installed in a scratch root, $program --version: $version"

@@ -2,12 +2,14 @@
 
 #include "platform/res/DialogBuilders.h"
 #include "platform/res/ResourceModule.h"
+#include "protocol/SensorNotes.h"
 #include "res/ResourceIds.h"
 
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QtGlobal>
+#include <string>
 
 namespace {
 using namespace dlg;
@@ -54,8 +56,8 @@ DialogTemplate SetupDialog() {
         Button(IDC_OPEN_PORT, "打开串口", 28, 113, 76, 20, kChild | kPush),
         Button(IDC_INIT_GROUP, "参数初始化", 13, 7, 99, 129, kChild | kGroup),
         Button(IDC_STATIC, "接收区", 125, 7, 251, 117, kChild | kGroup),
-        Button(IDC_STATIC, "参数设置（参数修改后传感器需要重新上电才能生效）", 6, 140, 374, 105,
-               kChild | kGroup),
+        Button(IDC_STATIC, (std::string("参数设置（") + SENSOR_POWER_CYCLE_NOTE + "）").c_str(), 6,
+               140, 374, 105, kChild | kGroup),
         Edit(IDC_RECEIVE, 138, 19, 230, 96, kChild | kMultiLine),
         Button(IDC_CLEAR_RECEIVE, "清除接收", 335, 124, 36, 18, kChild | kPush),
         Button(IDC_READ_CARD, "读卡", 329, 218, 40, 21, kChild | kPush),

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/configure.sh >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --build build -j "$jobs" --target platform_res_test controls_button_test \
-    controls_segment_drawing_test ui_personnel_test qln_ui_main_test controls_menu_popup_test
+    controls_segment_drawing_test ui_personnel_test qln_ui_main_test controls_menu_popup_test \
+    qln_ui_main_hidpi_test
 
 # test program | GoogleTest filter | picture it writes | picture in docs/
 pictures=(
@@ -22,6 +23,7 @@ pictures=(
     "ui/main/qln_ui_main_test|SetupWindow.RendersScreenshotsAfterStartAndAfterACardReply|main-card.png|main-card.png"
     "controls/menu/controls_menu_popup_test|MenuPopup.ClassicLook*|menu-classic.png|menu-classic.png"
     "controls/menu/controls_menu_popup_test|MenuPopup.XPLook*|menu-xp.png|menu-xp.png"
+    "ui/main/qln_ui_main_hidpi_test|HiDpiLayout.WritesTheWindowAtOneHundredAndTwoHundredPercentSideBySide|hidpi.png|hidpi.png"
 )
 
 for entry in "${pictures[@]}"; do

@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
     <name>CCli</name>
@@ -52,19 +53,19 @@
     </message>
     <message>
         <source>%1“%2”无效：应为 %3～%4 的整数。</source>
-        <translation>%1 "%2" is not valid: give a whole number from %3 to %4.</translation>
+        <translation>%1 &quot;%2&quot; is not valid: give a whole number from %3 to %4.</translation>
     </message>
     <message>
         <source>波特率“%1”无效：传感器只支持 %2。</source>
-        <translation>baud rate "%1" is not valid: the sensor knows only %2.</translation>
+        <translation>baud rate &quot;%1&quot; is not valid: the sensor knows only %2.</translation>
     </message>
     <message>
-        <source>卡数据“%1”无效：应为四个十六进制字节，如 12345678 或 "12 34 56 78"。</source>
-        <translation>card data "%1" is not valid: give four hex bytes, such as 12345678 or "12 34 56 78".</translation>
+        <source>卡数据“%1”无效：应为四个十六进制字节，如 12345678 或 &quot;12 34 56 78&quot;。</source>
+        <translation>card data &quot;%1&quot; is not valid: give four hex bytes, such as 12345678 or &quot;12 34 56 78&quot;.</translation>
     </message>
     <message>
         <source>串口名“%1”无效：应为 COM%2～COM%3、设备路径或 all。</source>
-        <translation>port "%1" is not valid: give COM%2 to COM%3, a device path or all.</translation>
+        <translation>port &quot;%1&quot; is not valid: give COM%2 to COM%3, a device path or all.</translation>
     </message>
     <message>
         <source>--port 需要一个串口名、设备路径或 all。</source>
@@ -76,7 +77,7 @@
     </message>
     <message>
         <source>%1 的参数太多：“%2”。</source>
-        <translation>too many arguments for %1: "%2".</translation>
+        <translation>too many arguments for %1: &quot;%2&quot;.</translation>
     </message>
     <message>
         <source>新地址</source>
@@ -84,7 +85,7 @@
     </message>
     <message>
         <source>%1 的参数“%2”无效：应为 %3。</source>
-        <translation>argument "%2" of %1 is not valid: give %3.</translation>
+        <translation>argument &quot;%2&quot; of %1 is not valid: give %3.</translation>
     </message>
     <message>
         <source>选项 %1 需要一个值。</source>
@@ -100,7 +101,7 @@
     </message>
     <message>
         <source>未知选项“%1”。</source>
-        <translation>unknown option "%1".</translation>
+        <translation>unknown option &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>没有给出命令。</source>
@@ -108,7 +109,7 @@
     </message>
     <message>
         <source>未知命令“%1”。</source>
-        <translation>unknown command "%1".</translation>
+        <translation>unknown command &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>选项 %1 不能用于 %2。</source>
@@ -150,7 +151,7 @@ code a script can trust.
   write-address NEW           把地址改为 NEW（0～255），报告原地址和新地址
   read-card [--address A]     读卡；不给 --address 时先读地址
   write-card B1B2B3B4         向卡写四个十六进制字节，如 12345678 或
-                              "12 34 56 78"
+                              &quot;12 34 56 78&quot;
   set-baud RATE               设置传感器波特率：2400 4800 9600 38400 57600
                               115200
   output-content data|card-number
@@ -168,17 +169,17 @@ code a script can trust.
         <translation>Commands:
   ports                       list the present ports COM1..COM16 and their
                               devices
-  read-address                read the sensor's address
+  read-address                read the sensor&apos;s address
   write-address NEW           give the sensor the address NEW (0..255); reports
                               the old and the new address
   read-card [--address A]     read the card; without --address the address is
                               read first
   write-card B1B2B3B4         write four hex bytes to the card, such as
-                              12345678 or "12 34 56 78"
-  set-baud RATE               set the sensor's baud rate: 2400 4800 9600 38400
+                              12345678 or &quot;12 34 56 78&quot;
+  set-baud RATE               set the sensor&apos;s baud rate: 2400 4800 9600 38400
                               57600 115200
   output-content data|card-number
-                              output the card's data / its card number
+                              output the card&apos;s data / its card number
   output-mode continuous|single|answer
                               output continuously while scanning / once per
                               scan / only when asked
@@ -363,7 +364,7 @@ With several ports the highest code wins.
   read-card                   waits for the card data at the asked address
   set-baud, output-mode, output-content, write-card
                               wait for a short reply (length byte 4) whose kind
-                              is the request's command code. That is what the
+                              is the request&apos;s command code. That is what the
                               simulated sensor qln72t-sim answers; what a real
                               sensor answers to them is not documented, so use
                               --no-wait for a sensor that answers nothing
@@ -376,11 +377,11 @@ The sensor takes new settings only after it is powered off and on again.
     <name>CLineSettings</name>
     <message>
         <source>串口参数“%1”无效：%2。请改正后重试。</source>
-        <translation>line settings "%1" are not valid: %2. Correct them and try again.</translation>
+        <translation>line settings &quot;%1&quot; are not valid: %2. Correct them and try again.</translation>
     </message>
     <message>
         <source>串口驱动不接受%1“%2”（%3）：请换一个%1后重新打开串口。</source>
-        <translation>the serial driver does not take the %1 "%2" (%3): choose another %1 and open the port again.</translation>
+        <translation>the serial driver does not take the %1 &quot;%2&quot; (%3): choose another %1 and open the port again.</translation>
     </message>
     <message>
         <source>应为用逗号分隔的四项：波特率,校验位,数据位,停止位</source>
@@ -388,19 +389,19 @@ The sensor takes new settings only after it is powered off and on again.
     </message>
     <message>
         <source>波特率“%1”不是正整数</source>
-        <translation>baud rate "%1" is not a positive whole number</translation>
+        <translation>baud rate &quot;%1&quot; is not a positive whole number</translation>
     </message>
     <message>
         <source>校验位“%1”应为 n、e、o、m 或 s</source>
-        <translation>parity "%1" must be n, e, o, m or s</translation>
+        <translation>parity &quot;%1&quot; must be n, e, o, m or s</translation>
     </message>
     <message>
         <source>数据位“%1”应为 5 到 8</source>
-        <translation>data bits "%1" must be 5 to 8</translation>
+        <translation>data bits &quot;%1&quot; must be 5 to 8</translation>
     </message>
     <message>
         <source>停止位“%1”应为 1、1.5 或 2</source>
-        <translation>stop bits "%1" must be 1, 1.5 or 2</translation>
+        <translation>stop bits &quot;%1&quot; must be 1, 1.5 or 2</translation>
     </message>
     <message>
         <source>停止位 1.5 只能与 5 个数据位一起使用，%1 个数据位时请选 1 或 2 个停止位</source>

@@ -1,6 +1,7 @@
 #include "controls/button/CIconButton.h"
 
 #include "controls/button/CMessageHook.h"
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/SysColors.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/res/ResourceModule.h"
@@ -98,12 +99,15 @@ int CIconButton::SetIcon(int inId, int outId) {
 
 int CIconButton::SetIcon(int inId, int inWidth, int inHeight, int outId, int outWidth,
                          int outHeight) {
-    HICON in = LoadIconResource(inId & 0xFFFF, inWidth, inHeight);
+    // The icon keeps its own size; its rendering for the screen's density goes
+    // with it, so that a dense screen shows it sharp.
+    const double ratio = GetDevicePixelRatio();
+    HICON in = LoadIconResource(inId & 0xFFFF, inWidth, inHeight, ratio);
     HICON out = nullptr;
     if (outId == OutIconGrey || outId == OutIconDim)
         out = DerivedOutIcon(outId);
     else if (outId != 0)
-        out = LoadIconResource(outId & 0xFFFF, outWidth, outHeight);
+        out = LoadIconResource(outId & 0xFFFF, outWidth, outHeight, ratio);
     return SetIcon(in, out);
 }
 
@@ -324,6 +328,19 @@ HICON CIconButton::MakeDerivedIcon(HICON icon, COLORREF (*pixelRule)(COLORREF)) 
             made_info.hbmMask = info.hbmMask;
             result = CreateIconIndirect(&made_info);
             DeleteObject(made);
+            if (result != nullptr && !icon->deviceColor.isNull()) {
+                // The rendering for a denser screen follows the same rule.
+                QImage dense = icon->deviceColor.copy();
+                for (int y = 0; y < dense.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(dense.scanLine(y));
+                    for (int x = 0; x < dense.width(); ++x) {
+                        const COLORREF pixel = RgbToColor(line[x]);
+                        line[x] = ColorToRgb(pixel == 0 ? RGB(0, 0, 0) : pixelRule(pixel));
+                    }
+                }
+                result->deviceColor = std::move(dense);
+                result->deviceMask = icon->deviceMask.copy();
+            }
         }
     }
     DeleteObject(info.hbmColor);
@@ -533,7 +550,8 @@ void CIconButton::CopyParentBackground(Surface* dc) {
         // The parent's own pixels under the button, without its children (the
         // button among them), as the parent's context would show them.
         const QPoint at = button->geometry().topLeft();
-        QImage parentPixels(width, height, QImage::Format_RGB32);
+        QImage parentPixels =
+            NewDeviceImage(width, height, button->devicePixelRatioF(), QImage::Format_RGB32);
         parentPixels.fill(parent->palette().color(parent->backgroundRole()));
         parent->render(&parentPixels, QPoint(), QRegion(QRect(at, QSize(width, height))),
                        QWidget::DrawWindowBackground);

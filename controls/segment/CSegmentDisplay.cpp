@@ -1,10 +1,12 @@
 #include "controls/segment/CSegmentDisplay.h"
 
 #include "platform/draw/Brush.h"
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/Region.h"
 #include "platform/draw/SysColors.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -177,7 +179,9 @@ bool CSegmentDisplay::OnPaint(QPainter& painter) {
     if (!m_dcSurface.HasContext()) {
         FixMargin(height);
         m_dcSurface.CreateCompatibleDC(nullptr);
-        m_bmSurface.CreateCompatibleBitmap(nullptr, width, height);
+        // At the screen's density: the clock keeps its logical size and
+        // pixels, each pixel a block of device pixels.
+        m_bmSurface.CreateCompatibleBitmap(nullptr, width, height, GetDevicePixelRatio());
         m_dcSurface.SelectObject(m_bmSurface.GetSafeHandle());
     }
     const HBITMAP bitmap = m_bmSurface.GetSafeHandle();
@@ -186,8 +190,12 @@ bool CSegmentDisplay::OnPaint(QPainter& painter) {
     // The surface keeps the size of the first paint; where the control has
     // grown since, it shows the back colour rather than undefined pixels.
     const QImage& pixels = bitmap->image;
-    if (width > pixels.width() || height > pixels.height())
+    const double ratio = std::max(1.0, pixels.devicePixelRatio());
+    const int shownWidth = std::min(width, LogicalPixelOf(pixels.width(), ratio));
+    const int shownHeight = std::min(height, LogicalPixelOf(pixels.height(), ratio));
+    if (width > shownWidth || height > shownHeight)
         painter.fillRect(QRect(0, 0, width, height), ToQColor(m_crBack));
-    painter.drawImage(QPoint(0, 0), pixels, QRect(0, 0, width, height));
+    painter.drawImage(QRectF(0, 0, shownWidth, shownHeight), pixels,
+                      QRectF(0, 0, DeviceEdge(shownWidth, ratio), DeviceEdge(shownHeight, ratio)));
     return true;
 }

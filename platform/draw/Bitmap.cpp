@@ -16,10 +16,10 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
 
 // A bitmap that already holds a handle makes no second one: it could not be
 // attached and would be lost.
-bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height) {
+bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio) {
     if (m_hBitmap != nullptr)
         return false;
-    return Attach(::CreateCompatibleBitmap(surface, width, height));
+    return Attach(::CreateCompatibleBitmap(surface, width, height, ratio));
 }
 
 bool Bitmap::CreateBitmap(int width, int height, int planes, int bitsPerPixel) {

@@ -16,9 +16,10 @@ public:
     Bitmap(Bitmap&& other) noexcept : m_hBitmap(other.Detach()) {}
     Bitmap& operator=(Bitmap&& other) noexcept;
 
-    // A bitmap with the pixel format of the surface's current bitmap (colour
-    // for a surface over an image or no surface at all).
-    bool CreateCompatibleBitmap(const Surface* surface, int width, int height);
+    // A bitmap with the pixel format and ratio of the surface's current
+    // bitmap (colour for a surface over an image or no surface at all, which
+    // is the screen at `ratio` device pixels per logical one).
+    bool CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio = 1.0);
     bool CreateBitmap(int width, int height, int planes, int bitsPerPixel);
     bool Attach(HBITMAP handle);
     HBITMAP Detach();

@@ -1,5 +1,7 @@
 #include "platform/draw/BitmapHandle.h"
 
+#include "platform/draw/DeviceScale.h"
+
 #include "platform/draw/MonoColor.h"
 
 namespace {
@@ -52,8 +54,10 @@ bool GetObject(HBITMAP bitmap, BITMAP* info) {
     if (bitmap == nullptr || info == nullptr)
         return false;
     info->bmType = 0;
-    info->bmWidth = bitmap->image.width();
-    info->bmHeight = bitmap->image.height();
+    // In logical pixels: a bitmap made for a dense screen holds more.
+    const double ratio = std::max(1.0, bitmap->image.devicePixelRatio());
+    info->bmWidth = LogicalPixelOf(bitmap->image.width(), ratio);
+    info->bmHeight = LogicalPixelOf(bitmap->image.height(), ratio);
     info->bmPlanes = 1;
     info->bmBitsPixel = bitmap->bitsPerPixel;
     info->bmWidthBytes = ((info->bmWidth * bitmap->bitsPerPixel + 15) / 16) * 2;

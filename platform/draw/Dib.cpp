@@ -64,7 +64,11 @@ bool IsComplete(const QByteArray& dib) {
     if (compression == 0 || compression == 3) { // BI_RGB, BI_BITFIELDS
         if (compression == 3 && bits != 16 && bits != 32)
             return false;
-        pixelBytes = ((width * bits + 31) / 32) * 4 * (height < 0 ? -height : height);
+        const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
+        const qint64 rows = height < 0 ? -height : height;
+        if (rows > dib.size() / rowBytes) // more rows than the bytes could hold
+            return false;
+        pixelBytes = rowBytes * rows;
     } else if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) { // RLE
         if (sizeImage == 0 || height < 0)
             return false;

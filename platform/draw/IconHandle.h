@@ -17,6 +17,12 @@ struct IconObject {
     int xHotspot = 0;
     int yHotspot = 0;
     bool isIcon = true;
+    // The same picture drawn for a denser screen (64 x 64 for a 32 x 32 icon
+    // at ratio 2), in the same colour-and-mask form, or empty. The icon's size,
+    // hot spot and information stay those of `color`; a surface of the
+    // matching ratio paints this one instead.
+    QImage deviceColor;
+    QImage deviceMask;
 };
 using HICON = IconObject*;
 
@@ -50,10 +56,19 @@ HICON CreateIconFromImage(const QImage& image, int cx = 0, int cy = 0);
 
 SIZE GetIconSize(HICON icon);
 
+// Gives the icon the image (alpha below one half transparent), scaled to
+// width x height device pixels where it differs, as its rendering for a denser
+// screen. A null image drops the rendering.
+void SetIconRendering(HICON icon, const QImage& image, int width, int height);
+// The rendering when it is the one for this ratio (its size is the icon's
+// size in device pixels), else null.
+const QImage* IconRenderingFor(HICON icon, double ratio, const QImage** mask);
+
 // The icon as a Qt image with alpha taken from the mask (for windows).
 QImage IconToImage(HICON icon);
 QPixmap IconToPixmap(HICON icon);
-// A Qt icon holding every given icon as one of its sizes; null handles are skipped.
+// A Qt icon holding every given icon as one of its sizes, each with its
+// rendering for a denser screen when it has one; null handles are skipped.
 QIcon IconToQIcon(HICON icon, HICON otherSize = nullptr);
 
 int LiveIconCount();

@@ -1,5 +1,6 @@
 #include "platform/draw/Surface.h"
 
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/MonoColor.h"
 #include "platform/draw/Region.h"
@@ -88,6 +89,7 @@ Surface::Surface(QImage& target)
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
         target = target.convertToFormat(QImage::Format_RGB32);
+    UpdateRatio();
     ++g_liveSurfaces;
 }
 
@@ -101,6 +103,7 @@ bool Surface::CreateCompatibleDC(const Surface* /*other*/) {
     m_bHasContext = true;
     m_hStockBitmap = NewStockBitmap();
     m_hBitmap = m_hStockBitmap;
+    UpdateRatio();
     ++g_liveSurfaces;
     return true;
 }
@@ -122,6 +125,7 @@ bool Surface::DeleteDC() {
     m_nBkMode = OPAQUE;
     m_ptOrigin = {};
     m_ptCurrent = {};
+    m_dRatio = 1.0;
     --g_liveSurfaces;
     return true;
 }
@@ -138,12 +142,17 @@ bool Surface::IsMonochrome() const {
 
 int Surface::Width() const {
     const QImage* target = Target();
-    return target ? target->width() : 0;
+    return target ? LogicalPixelOf(target->width(), m_dRatio) : 0;
 }
 
 int Surface::Height() const {
     const QImage* target = Target();
-    return target ? target->height() : 0;
+    return target ? LogicalPixelOf(target->height(), m_dRatio) : 0;
+}
+
+void Surface::UpdateRatio() {
+    const QImage* target = Target();
+    m_dRatio = target ? std::max(1.0, target->devicePixelRatio()) : 1.0;
 }
 
 HBITMAP Surface::SelectObject(HBITMAP bitmap) {
@@ -159,6 +168,7 @@ HBITMAP Surface::SelectObject(HBITMAP bitmap) {
     if (bitmap != m_hStockBitmap)
         ++bitmap->selectCount;
     m_hBitmap = bitmap;
+    UpdateRatio();
     return previous;
 }
 
@@ -189,8 +199,7 @@ bool Surface::ToDevice(int x, int y, int* dx, int* dy) const {
     const QImage* target = Target();
     *dx = x - m_ptOrigin.x;
     *dy = y - m_ptOrigin.y;
-    return target != nullptr && *dx >= 0 && *dy >= 0 && *dx < target->width() &&
-           *dy < target->height();
+    return target != nullptr && *dx >= 0 && *dy >= 0 && *dx < Width() && *dy < Height();
 }
 
 COLORREF Surface::DrawingColor(COLORREF color) const {
@@ -199,7 +208,13 @@ COLORREF Surface::DrawingColor(COLORREF color) const {
 
 void Surface::PlotDevice(int dx, int dy, COLORREF color) {
     QImage* target = Target();
-    if (target == nullptr || dx < 0 || dy < 0 || dx >= target->width() || dy >= target->height())
+    if (target == nullptr)
+        return;
+    if (m_dRatio != 1.0) {
+        FillDevice(dx, dy, dx + 1, dy + 1, color);
+        return;
+    }
+    if (dx < 0 || dy < 0 || dx >= target->width() || dy >= target->height())
         return;
     reinterpret_cast<QRgb*>(target->scanLine(dy))[dx] = ColorToRgb(DrawingColor(color));
 }
@@ -208,10 +223,17 @@ void Surface::FillDevice(int left, int top, int right, int bottom, COLORREF colo
     QImage* target = Target();
     if (target == nullptr)
         return;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, target->width());
-    bottom = std::min(bottom, target->height());
+    if (m_dRatio == 1.0) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, target->width());
+        bottom = std::min(bottom, target->height());
+    } else {
+        left = DeviceEdge(std::max(left, 0), m_dRatio);
+        top = DeviceEdge(std::max(top, 0), m_dRatio);
+        right = std::min(DeviceEdge(std::min(right, Width()), m_dRatio), target->width());
+        bottom = std::min(DeviceEdge(std::min(bottom, Height()), m_dRatio), target->height());
+    }
     const QRgb pixel = ColorToRgb(DrawingColor(color));
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(target->scanLine(y));
@@ -223,7 +245,10 @@ COLORREF Surface::GetPixel(int x, int y) const {
     int dx = 0, dy = 0;
     if (!ToDevice(x, y, &dx, &dy))
         return CLR_INVALID;
-    return RgbToColor(reinterpret_cast<const QRgb*>(Target()->constScanLine(dy))[dx]);
+    // The block's top-left device pixel stands for the logical pixel.
+    const double ratio = Ratio();
+    return RgbToColor(reinterpret_cast<const QRgb*>(
+        Target()->constScanLine(DeviceEdge(dy, ratio)))[DeviceEdge(dx, ratio)]);
 }
 
 COLORREF Surface::SetPixel(int x, int y, COLORREF color) {
@@ -377,9 +402,19 @@ bool Surface::Ellipse(const RECT& box) {
         return false;
     if (box.IsEmpty())
         return true;
-    QPainter painter(target);
+    // At ratio 1 straight onto the target; otherwise in logical pixels on a
+    // scratch image that is then put down pixel by pixel, so that the ellipse
+    // has the same pixels at every ratio.
+    const bool direct = m_dRatio == 1.0;
+    QImage scratch;
+    if (!direct) {
+        scratch = QImage(box.Width() + 1, box.Height() + 1, QImage::Format_ARGB32);
+        scratch.fill(Qt::transparent);
+    }
+    QPainter painter(direct ? target : &scratch);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.translate(-m_ptOrigin.x, -m_ptOrigin.y);
+    if (direct)
+        painter.translate(box.left - m_ptOrigin.x, box.top - m_ptOrigin.y);
     if (m_pen.IsNull())
         painter.setPen(Qt::NoPen);
     else
@@ -388,7 +423,17 @@ bool Surface::Ellipse(const RECT& box) {
         painter.setBrush(Qt::NoBrush);
     else
         painter.setBrush(ToQColor(DrawingColor(m_brush.color)));
-    painter.drawEllipse(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+    painter.drawEllipse(QRect(0, 0, box.Width() - 1, box.Height() - 1));
+    painter.end();
+    if (direct)
+        return true;
+    for (int j = 0; j < scratch.height(); ++j) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(j));
+        for (int i = 0; i < scratch.width(); ++i)
+            if (qAlpha(line[i]) == 255)
+                PlotDevice(box.left + i - m_ptOrigin.x, box.top + j - m_ptOrigin.y,
+                           RgbToColor(line[i]));
+    }
     return true;
 }
 
@@ -443,11 +488,17 @@ void Surface::DrawFocusRect(const RECT& rect) {
         return;
     const int l = rect.left - m_ptOrigin.x, t = rect.top - m_ptOrigin.y;
     const int r = rect.right - m_ptOrigin.x, b = rect.bottom - m_ptOrigin.y;
+    const double ratio = Ratio();
+    const int width = Width(), height = Height();
+    // Every other logical pixel, each inverted as a whole block.
     auto invert = [&](int x, int y) {
-        if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= target->width() || y >= target->height())
+        if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= width || y >= height)
             return;
-        auto& pixel = reinterpret_cast<QRgb*>(target->scanLine(y))[x];
-        pixel = kOpaque | ((pixel ^ 0xFFFFFFu) & 0xFFFFFFu);
+        for (int dy = DeviceEdge(y, ratio); dy < DeviceEdge(y + 1, ratio); ++dy) {
+            auto* line = reinterpret_cast<QRgb*>(target->scanLine(dy));
+            for (int dx = DeviceEdge(x, ratio); dx < DeviceEdge(x + 1, ratio); ++dx)
+                line[dx] = kOpaque | ((line[dx] ^ 0xFFFFFFu) & 0xFFFFFFu);
+        }
     };
     for (int x = l; x < r; ++x) {
         invert(x, t);
@@ -470,38 +521,63 @@ bool Surface::BitBlt(int x, int y, int width, int height, const Surface* source,
     const bool usesSource = RopUsesSource(table);
     if (usesSource && (source == nullptr || source->Target() == nullptr))
         return false;
-    // The source pixels are read before anything is written, so a copy within
-    // one surface sees the original pixels.
+    // The source pixels are read before anything is written (the copy shares
+    // them until the target is written), so a copy within one surface sees the
+    // original pixels.
     QImage sourcePixels;
-    int sx0 = 0, sy0 = 0;
+    int sx0 = 0, sy0 = 0, sourceWidth = 0, sourceHeight = 0;
+    double sourceRatio = 1.0;
     bool sourceMono = false;
     COLORREF sourceBk = 0;
     if (usesSource) {
         sx0 = xSource - source->m_ptOrigin.x;
         sy0 = ySource - source->m_ptOrigin.y;
-        sourcePixels = source->Target()->copy(sx0, sy0, width, height);
+        sourcePixels = *source->Target();
+        sourceWidth = source->Width();
+        sourceHeight = source->Height();
+        sourceRatio = source->Ratio();
         sourceMono = source->IsMonochrome();
         sourceBk = source->m_crBk & 0xFFFFFFu;
     }
     const bool targetMono = IsMonochrome();
     const COLORREF pattern = m_brush.IsNull() ? 0 : DrawingColor(m_brush.color);
-    const int dx0 = x - m_ptOrigin.x, dy0 = y - m_ptOrigin.y;
-    for (int j = 0; j < height; ++j) {
-        const int dy = dy0 + j;
-        if (dy < 0 || dy >= target->height())
-            continue;
-        if (usesSource && (sy0 + j < 0 || sy0 + j >= source->Target()->height()))
-            continue;
+    const double ratio = Ratio();
+    const int lx0 = x - m_ptOrigin.x, ly0 = y - m_ptOrigin.y;
+    // Logical rectangle clipped to the target and, for the source, to its
+    // pixels; then walked in the target's device pixels.
+    int left = std::max(lx0, 0), top = std::max(ly0, 0);
+    int right = std::min(lx0 + width, Width()), bottom = std::min(ly0 + height, Height());
+    if (usesSource) {
+        left = std::max(left, lx0 - sx0);
+        top = std::max(top, ly0 - sy0);
+        right = std::min(right, lx0 - sx0 + sourceWidth);
+        bottom = std::min(bottom, ly0 - sy0 + sourceHeight);
+    }
+    const bool sameGrid = ratio == sourceRatio;
+    // The source device pixel under target device pixel d: the same offset
+    // within the block on the same grid, else the block's own pixel.
+    auto sourceDevice = [&](int d, int targetOrigin, int sourceOrigin) {
+        if (sameGrid)
+            return d - DeviceEdge(targetOrigin, ratio) + DeviceEdge(sourceOrigin, sourceRatio);
+        return DeviceEdge(LogicalPixelOf(d, ratio) - targetOrigin + sourceOrigin, sourceRatio);
+    };
+    const int deviceRight = DeviceEdge(right, ratio), deviceBottom = DeviceEdge(bottom, ratio);
+    for (int dy = DeviceEdge(top, ratio); dy < deviceBottom; ++dy) {
         auto* line = reinterpret_cast<QRgb*>(target->scanLine(dy));
-        for (int i = 0; i < width; ++i) {
-            const int dx = dx0 + i;
-            if (dx < 0 || dx >= target->width())
+        const QRgb* sourceLine = nullptr;
+        if (usesSource) {
+            const int sy = sourceDevice(dy, ly0, sy0);
+            if (sy < 0 || sy >= sourcePixels.height())
                 continue;
+            sourceLine = reinterpret_cast<const QRgb*>(sourcePixels.constScanLine(sy));
+        }
+        for (int dx = DeviceEdge(left, ratio); dx < deviceRight; ++dx) {
             COLORREF s = 0;
             if (usesSource) {
-                if (sx0 + i < 0 || sx0 + i >= source->Target()->width())
+                const int sx = sourceDevice(dx, lx0, sx0);
+                if (sx < 0 || sx >= sourcePixels.width())
                     continue;
-                s = RgbToColor(sourcePixels.pixel(i, j));
+                s = RgbToColor(sourceLine[sx]);
                 if (sourceMono && !targetMono)
                     s = (s == 0) ? (m_crText & 0xFFFFFFu) : (m_crBk & 0xFFFFFFu);
                 else if (!sourceMono && targetMono)
@@ -525,27 +601,93 @@ void Surface::DrawIconImages(int x, int y, const QImage& color, const QImage& ma
         return;
     if ((flags & DI_NORMAL) == 0)
         flags = DI_NORMAL;
+    const double ratio = Ratio();
     for (int j = 0; j < color.height(); ++j) {
         for (int i = 0; i < color.width(); ++i) {
             if (clip != nullptr && (x + i < clip->left || x + i >= clip->right ||
                                     y + j < clip->top || y + j >= clip->bottom))
                 continue;
-            int dx = 0, dy = 0;
-            if (!ToDevice(x + i, y + j, &dx, &dy))
+            int lx = 0, ly = 0;
+            if (!ToDevice(x + i, y + j, &lx, &ly))
                 continue;
-            auto& pixel = reinterpret_cast<QRgb*>(target->scanLine(dy))[dx];
             const COLORREF m = RgbToColor(mask.pixel(i, j));
             const COLORREF c = DrawingColor(RgbToColor(color.pixel(i, j)));
-            COLORREF d = RgbToColor(pixel);
-            if ((flags & DI_NORMAL) == DI_NORMAL)
-                d = (d & m) ^ c;
-            else if (flags & DI_MASK)
-                d = m;
-            else
-                d = c;
-            pixel = ColorToRgb(d);
+            for (int dy = DeviceEdge(ly, ratio); dy < DeviceEdge(ly + 1, ratio); ++dy)
+                for (int dx = DeviceEdge(lx, ratio); dx < DeviceEdge(lx + 1, ratio); ++dx) {
+                    auto& pixel = reinterpret_cast<QRgb*>(target->scanLine(dy))[dx];
+                    COLORREF d = RgbToColor(pixel);
+                    if ((flags & DI_NORMAL) == DI_NORMAL)
+                        d = (d & m) ^ c;
+                    else if (flags & DI_MASK)
+                        d = m;
+                    else
+                        d = c;
+                    pixel = ColorToRgb(d);
+                }
         }
     }
+}
+
+RECT Surface::DeviceClip(const RECT& clip) const {
+    const QImage* target = Target();
+    if (target == nullptr)
+        return {};
+    const double ratio = Ratio();
+    return {
+        DeviceEdge(std::max(clip.left - m_ptOrigin.x, 0), ratio),
+        DeviceEdge(std::max(clip.top - m_ptOrigin.y, 0), ratio),
+        std::min(DeviceEdge(std::min(clip.right - m_ptOrigin.x, Width()), ratio), target->width()),
+        std::min(DeviceEdge(std::min(clip.bottom - m_ptOrigin.y, Height()), ratio),
+                 target->height())};
+}
+
+void Surface::EmbossRendering(const QImage& color, const QImage& mask, int x, int y,
+                              const RECT& clip, COLORREF highlight, COLORREF shadow) {
+    QImage* target = Target();
+    const double ratio = Ratio();
+    const RECT device = DeviceClip(clip);
+    const int x0 = DeviceEdge(x - m_ptOrigin.x, ratio), y0 = DeviceEdge(y - m_ptOrigin.y, ratio);
+    const int step = DeviceEdge(1, ratio);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int shift = pass == 0 ? step : 0;
+        const QRgb pixel = ColorToRgb(DrawingColor(pass == 0 ? highlight : shadow));
+        for (int j = 0; j < color.height(); ++j)
+            for (int i = 0; i < color.width(); ++i) {
+                const int dx = x0 + i + shift, dy = y0 + j + shift;
+                if (dx < device.left || dx >= device.right || dy < device.top ||
+                    dy >= device.bottom)
+                    continue;
+                if (IsDarkIconPixel(color.pixel(i, j), mask.pixel(i, j)))
+                    reinterpret_cast<QRgb*>(target->scanLine(dy))[dx] = pixel;
+            }
+    }
+}
+
+bool Surface::DrawIconRendering(HICON icon, int x, int y, const RECT& clip) {
+    QImage* target = Target();
+    const double ratio = Ratio();
+    const QImage* mask = nullptr;
+    const QImage* color = target != nullptr ? IconRenderingFor(icon, ratio, &mask) : nullptr;
+    if (color == nullptr || IsMonochrome())
+        return false;
+    const RECT device = DeviceClip(clip);
+    const int left = device.left, top = device.top, right = device.right, bottom = device.bottom;
+    const int x0 = DeviceEdge(x - m_ptOrigin.x, ratio), y0 = DeviceEdge(y - m_ptOrigin.y, ratio);
+    for (int j = 0; j < color->height(); ++j) {
+        const int dy = y0 + j;
+        if (dy < top || dy >= bottom)
+            continue;
+        auto* line = reinterpret_cast<QRgb*>(target->scanLine(dy));
+        const auto* c = reinterpret_cast<const QRgb*>(color->constScanLine(j));
+        const auto* m = reinterpret_cast<const QRgb*>(mask->constScanLine(j));
+        for (int i = 0; i < color->width(); ++i) {
+            const int dx = x0 + i;
+            if (dx < left || dx >= right)
+                continue;
+            line[dx] = ColorToRgb((RgbToColor(line[dx]) & RgbToColor(m[i])) ^ RgbToColor(c[i]));
+        }
+    }
+    return true;
 }
 
 bool Surface::DrawState(HICON icon, int x, int y, int cx, int cy, unsigned flags) {
@@ -557,11 +699,18 @@ bool Surface::DrawState(HICON icon, int x, int y, int cx, int cy, unsigned flags
         cy = icon->color.height();
     const RECT clip{x, y, x + cx, y + cy};
     if ((flags & DSS_DISABLED) == 0) {
-        DrawIconImages(x, y, icon->color, icon->mask, DI_NORMAL, &clip);
+        if (!DrawIconRendering(icon, x, y, clip))
+            DrawIconImages(x, y, icon->color, icon->mask, DI_NORMAL, &clip);
         return true;
     }
     const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const QImage* denseMask = nullptr;
+    if (const QImage* dense = IconRenderingFor(icon, Ratio(), &denseMask);
+        dense != nullptr && !IsMonochrome()) {
+        EmbossRendering(*dense, *denseMask, x, y, clip, highlight, shadow);
+        return true;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         const int shift = pass == 0 ? 1 : 0;
         const COLORREF color = pass == 0 ? highlight : shadow;
@@ -588,7 +737,9 @@ bool Surface::DrawIconEx(int x, int y, HICON icon, int cx, int cy, unsigned /*st
     if (background != nullptr)
         FillRect({x, y, x + cx, y + cy}, *background);
     if (QSize(cx, cy) == icon->color.size()) {
-        DrawIconImages(x, y, icon->color, icon->mask, flags, nullptr);
+        const RECT whole{x, y, x + cx, y + cy};
+        if ((flags & DI_NORMAL) != DI_NORMAL || !DrawIconRendering(icon, x, y, whole))
+            DrawIconImages(x, y, icon->color, icon->mask, flags, nullptr);
     } else {
         DrawIconImages(x, y, icon->color.scaled(cx, cy), icon->mask.scaled(cx, cy), flags, nullptr);
     }
@@ -628,7 +779,14 @@ int Surface::LiveCount() {
     return g_liveSurfaces;
 }
 
-HBITMAP CreateCompatibleBitmap(const Surface* surface, int width, int height) {
+HBITMAP CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio) {
     const bool mono = surface != nullptr && surface->IsMonochrome();
-    return CreateBitmap(width, height, 1, mono ? 1 : 32);
+    if (surface != nullptr)
+        ratio = surface->Ratio();
+    HBITMAP bitmap = CreateBitmap(width, height, 1, mono ? 1 : 32);
+    if (ratio > 1.0 && !mono && width > 0 && height > 0) {
+        bitmap->image = NewDeviceImage(width, height, ratio, QImage::Format_RGB32);
+        bitmap->image.fill(0xFF000000u);
+    }
+    return bitmap;
 }

@@ -24,6 +24,12 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 // it. A new memory surface holds a 1 x 1 monochrome bitmap, as bitmaps made
 // compatible with it are monochrome until a colour bitmap is selected.
 // Coordinates are logical: the window origin is subtracted to give pixels.
+//
+// Pixels are logical too. An image with a device pixel ratio above 1 (a back
+// buffer made for a dense screen) holds each logical pixel as a block of
+// device pixels (DeviceEdge), and every rule above holds for the blocks, so a
+// drawing is the same at every ratio pixel for pixel. Only text and icons
+// with a rendering for that ratio are drawn at the device's own resolution.
 class Surface {
 public:
     // A surface without a context; CreateCompatibleDC gives it one.
@@ -43,9 +49,12 @@ public:
     bool IsMemory() const { return m_pImage == nullptr && m_bHasContext; }
     // The pixels currently drawn into are monochrome.
     bool IsMonochrome() const;
-    // The size of the pixels drawn into.
+    // The size of the pixels drawn into, in logical pixels.
     int Width() const;
     int Height() const;
+    // Device pixels per logical pixel of the pixels drawn into (read when they
+    // are given: the surface is made or a bitmap is selected).
+    double Ratio() const { return m_dRatio; }
 
     // Selection: each returns what was selected before. Bitmaps can only be
     // selected into memory surfaces (null on refusal).
@@ -132,12 +141,25 @@ public:
 
 private:
     QImage* Target() const;
+    void UpdateRatio();
+    // Logical coordinates to logical pixels of the target (the origin
+    // subtracted); false outside the target.
     bool ToDevice(int x, int y, int* dx, int* dy) const;
     COLORREF DrawingColor(COLORREF color) const;
+    // One logical pixel, and a rectangle of them, in device pixels.
     void PlotDevice(int dx, int dy, COLORREF color);
     void FillDevice(int left, int top, int right, int bottom, COLORREF color);
     void DrawIconImages(int x, int y, const QImage& color, const QImage& mask, unsigned flags,
                         const RECT* clip);
+    // The icon's rendering for this surface's ratio, device pixel for device
+    // pixel; false when it has none.
+    bool DrawIconRendering(HICON icon, int x, int y, const RECT& clip);
+    // The disabled look of a rendering: its dark pixels in the highlight one
+    // logical pixel right and down, then in the shadow in place.
+    void EmbossRendering(const QImage& color, const QImage& mask, int x, int y, const RECT& clip,
+                         COLORREF highlight, COLORREF shadow);
+    // A logical rectangle in device pixels, clipped to the target.
+    RECT DeviceClip(const RECT& clip) const;
 
     bool m_bHasContext = false;
     bool m_bPaletteDevice = false;
@@ -152,8 +174,10 @@ private:
     int m_nBkMode = OPAQUE;
     POINT m_ptOrigin;
     POINT m_ptCurrent;
+    double m_dRatio = 1.0;
 };
 
-// A bitmap with the pixel format of the surface's current pixels; a null surface
-// means the screen, which is colour.
-HBITMAP CreateCompatibleBitmap(const Surface* surface, int width, int height);
+// A bitmap with the pixel format and the device pixel ratio of the surface's
+// current pixels; a null surface means the screen, which is colour, at
+// `ratio` device pixels per logical one.
+HBITMAP CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio = 1.0);

@@ -3,6 +3,7 @@
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/NativeMenuTable.h"
 
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
@@ -283,9 +284,14 @@ QRect PopupLevel::ItemScreenRect(int index) const {
 void PopupLevel::paintEvent(QPaintEvent* event) {
     if (!m_tracker->StillValid())
         return;
-    const bool fresh = m_backBuffer.size() != size();
+    // At the screen's density, drawn in logical pixels as every owner-drawn
+    // control's back buffer is.
+    const double ratio = devicePixelRatioF();
+    const bool fresh =
+        m_backBuffer.devicePixelRatio() != ratio ||
+        m_backBuffer.size() != QSize(DeviceEdge(width(), ratio), DeviceEdge(height(), ratio));
     if (fresh)
-        m_backBuffer = QImage(size(), QImage::Format_RGB32);
+        m_backBuffer = NewDeviceImage(width(), height(), ratio, QImage::Format_RGB32);
     {
         Surface dc(m_backBuffer);
         const QRect area = fresh ? rect() : event->rect();
@@ -326,7 +332,7 @@ void PopupLevel::paintEvent(QPaintEvent* event) {
         }
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_backBuffer);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_backBuffer);
 }
 
 void PopupLevel::hideEvent(QHideEvent* event) {

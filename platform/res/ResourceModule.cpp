@@ -1,5 +1,6 @@
 #include "platform/res/ResourceModule.h"
 
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/Dib.h"
 #include "platform/draw/SystemMetrics.h"
 
@@ -60,21 +61,39 @@ std::vector<int> IconResourceSizes(int id) {
     return sizes;
 }
 
-HICON LoadIconResource(int id, int cx, int cy) {
+namespace {
+using IconSizes = std::map<int, QImage, std::greater<>>;
+
+// The exact size, else the smallest image larger than asked, else the largest.
+const QImage& ChooseIconImage(const IconSizes& images, int size) {
+    const QImage* chosen = &images.begin()->second;
+    for (const auto& [each, image] : images)
+        if (each >= size)
+            chosen = &image;
+    return *chosen;
+}
+} // namespace
+
+HICON LoadIconResource(int id, int cx, int cy, double ratio) {
     const auto found = Icons().find(id);
     if (found == Icons().end() || found->second.bySize.empty())
         return nullptr;
     const auto& images = found->second.bySize;
+    HICON icon = nullptr;
     if (cx <= 0 || cy <= 0) {
         const auto own = images.find(GetSystemMetrics(SM_CXICON));
-        return CreateIconFromImage(own != images.end() ? own->second : images.begin()->second);
+        icon = CreateIconFromImage(own != images.end() ? own->second : images.begin()->second);
+    } else {
+        icon = CreateIconFromImage(ChooseIconImage(images, cx), cx, cy);
     }
-    // The exact size, else the smallest image larger than asked, else the largest.
-    const QImage* chosen = &images.begin()->second;
-    for (const auto& [size, image] : images)
-        if (size >= cx)
-            chosen = &image;
-    return CreateIconFromImage(*chosen, cx, cy);
+    if (icon != nullptr && ratio > 1.0) {
+        const SIZE size = GetIconSize(icon);
+        const int width = DeviceEdge(size.cx, ratio), height = DeviceEdge(size.cy, ratio);
+        const QImage& dense = ChooseIconImage(images, width);
+        if (dense.width() > size.cx)
+            SetIconRendering(icon, dense, width, height);
+    }
+    return icon;
 }
 
 void RegisterResource(int type, int id, const QByteArray& bytes) {

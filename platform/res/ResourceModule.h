@@ -32,7 +32,11 @@ QString LoadStringResource(int id);
 // A new icon of resource `id`, which the caller destroys. Size 0 takes the
 // image the resource has for the system icon size (or its largest); another size
 // takes the image of exactly that size, or scales the nearest larger one.
-HICON LoadIconResource(int id, int cx = 0, int cy = 0);
+// With a ratio above 1 the icon also gets its rendering for a screen with that
+// many device pixels per logical one, chosen the same way among the larger
+// images (none when the resource has nothing larger than the icon); the icon's
+// own size stays the logical one.
+HICON LoadIconResource(int id, int cx = 0, int cy = 0, double ratio = 1.0);
 // The sizes the icon resource holds, largest first; empty for a missing id.
 std::vector<int> IconResourceSizes(int id);
 

@@ -1,5 +1,6 @@
 #include "platform/window/CControlEventFilter.h"
 
+#include "platform/draw/DeviceScale.h"
 #include "platform/window/CWndController.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/MessageBoxService.h"
@@ -12,6 +13,11 @@
 #include <QPushButton>
 
 namespace {
+QSize LogicalSize(const QImage& image) {
+    const double ratio = std::max(1.0, image.devicePixelRatio());
+    return QSize(LogicalPixelOf(image.width(), ratio), LogicalPixelOf(image.height(), ratio));
+}
+
 UINT MouseKeyFlags(const QMouseEvent* event) {
     UINT flags = 0;
     if (event->buttons() & Qt::LeftButton)
@@ -100,8 +106,12 @@ bool CControlEventFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CControlEventFilter::PaintOwnerDrawn(QWidget* control) {
-    if (m_backBuffer.size() != control->size()) {
-        m_backBuffer = QImage(control->size(), QImage::Format_ARGB32_Premultiplied);
+    // The back buffer has the screen's own pixels (the control's device pixel
+    // ratio), and the drawing code still works in the control's logical ones.
+    const double ratio = control->devicePixelRatioF();
+    if (LogicalSize(m_backBuffer) != control->size() || m_backBuffer.devicePixelRatio() != ratio) {
+        m_backBuffer = NewDeviceImage(control->width(), control->height(), ratio,
+                                      QImage::Format_ARGB32_Premultiplied);
         m_backBuffer.fill(control->palette().color(QPalette::Window));
     }
     UINT state = 0;
@@ -122,7 +132,7 @@ bool CControlEventFilter::PaintOwnerDrawn(QWidget* control) {
                              control->font()};
     m_pController->DrawItem(request);
     QPainter painter(control);
-    painter.drawImage(0, 0, m_backBuffer);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(control->size())), m_backBuffer);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
+#include "platform/window/CExchangedText.h"
 #include "platform/window/CListCtrl.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/CWndController.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/IntegerText.h"
@@ -42,6 +44,33 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
         value = GetWindowText(control);
     else
         SetWindowText(control, value);
+}
+
+bool CExchangedText::IsShownIn(const CMultiLineEdit* box) const {
+    return box && m_pShownIn == box && box->ChangeCount() == m_nShownChangeCount &&
+           m_str.size() >= m_nShown;
+}
+
+void CExchangedText::MarkShown(const CMultiLineEdit* box) {
+    m_pShownIn = box;
+    m_nShownChangeCount = box ? box->ChangeCount() : 0;
+    m_nShown = m_str.size();
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CExchangedText& value) {
+    QWidget* control = pDX->PrepareEditCtrl(id);
+    auto* box = qobject_cast<CMultiLineEdit*>(control);
+    if (pDX->m_bSaveAndValidate) {
+        if (value.IsShownIn(box))
+            value.DropUnshown();
+        else
+            value = GetWindowText(control);
+    } else if (value.IsShownIn(box)) {
+        box->AppendText(value.Unshown());
+    } else {
+        SetWindowText(control, value.Str());
+    }
+    value.MarkShown(box);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int& value) {

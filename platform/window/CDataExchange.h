@@ -3,6 +3,7 @@
 #include <QString>
 
 class CComboBox;
+class CExchangedText;
 class CDialog;
 class CListCtrl;
 class CWndController;
@@ -39,6 +40,9 @@ private:
 inline constexpr const char* DDX_PARSE_INT_PROMPT = "请键入一个整数。";
 
 void DDX_Text(CDataExchange* pDX, int id, QString& value);
+// A growing text and a multi-line edit: an unchanged box is not read again,
+// and only what has grown is shown.
+void DDX_Text(CDataExchange* pDX, int id, CExchangedText& value);
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 void DDX_Check(CDataExchange* pDX, int id, int& value);
 // Binds a controller to its control (subclassing) the first time.

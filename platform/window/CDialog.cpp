@@ -96,11 +96,13 @@ void CDialog::BuildWindow() {
         m_pWindow->setWindowIcon(m_icon);
 
     m_controls.clear();
+    m_controlIds.clear();
     m_pTemplateDefault = nullptr;
     QWidget* previousTabStop = nullptr;
     for (const DialogItem& item : m_template.items) {
         QWidget* control = CreateDialogControl(item, m_pWindow, m_baseUnits);
         m_controls.push_back(control);
+        m_controlIds.push_back(item.id);
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             QObject::connect(button, &QAbstractButton::clicked, m_pWindow,
                              [this, button] { DispatchClick(button); });
@@ -156,6 +158,7 @@ void CDialog::DestroyWindow() {
     window->SetEnding(true);
     m_pWindow = nullptr;
     m_controls.clear();
+    m_controlIds.clear();
     m_pDefault = nullptr;
     m_pTemplateDefault = nullptr;
     delete window;
@@ -186,9 +189,12 @@ void CDialog::EndDialog(int result) {
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {
-    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
-                                    [id](QWidget* c) { return ControlId(c) == id; });
-    return found != m_controls.end() ? *found : nullptr;
+    // The ids as the template gave them: the data exchange asks for every
+    // bound control on every event, too often to read widget properties.
+    const auto found = std::find(m_controlIds.begin(), m_controlIds.end(), id);
+    return found != m_controlIds.end()
+               ? m_controls[static_cast<std::size_t>(found - m_controlIds.begin())]
+               : nullptr;
 }
 
 void CDialog::SetDlgItemText(int id, const QString& text) {

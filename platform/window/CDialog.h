@@ -124,6 +124,7 @@ private:
     QPointer<CDialogWindow> m_pWindow;
     QSize m_baseUnits;
     std::vector<QWidget*> m_controls;
+    std::vector<int> m_controlIds; // the template id of each of m_controls
     QPointer<QWidget> m_pDefault;
     std::map<int, std::function<void()>> m_commands;
     std::map<int, std::unique_ptr<QTimer>> m_timers;

@@ -84,6 +84,10 @@ QRect CWndController::GetClientRect() const {
     return m_pWidget ? QRect(0, 0, m_pWidget->width(), m_pWidget->height()) : QRect();
 }
 
+double CWndController::GetDevicePixelRatio() const {
+    return m_pWidget ? m_pWidget->devicePixelRatioF() : qApp->devicePixelRatio();
+}
+
 QRect CWndController::GetWindowRect() const {
     return m_pWidget ? QRect(m_pWidget->mapToGlobal(QPoint(0, 0)), m_pWidget->size()) : QRect();
 }

@@ -61,6 +61,9 @@ public:
     QString GetWindowText() const;
     void SetWindowText(const QString& text);
     QRect GetClientRect() const; // (0, 0, width, height); use width()/height()
+    // Device pixels per logical pixel of the screen the control is on (of
+    // the densest screen before it is attached).
+    double GetDevicePixelRatio() const;
     QRect GetWindowRect() const; // screen coordinates
     QPoint ClientToScreen(const QPoint& point) const;
     static QWidget* WindowFromPoint(const QPoint& screenPoint);

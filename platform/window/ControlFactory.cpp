@@ -4,6 +4,8 @@
 #include "platform/draw/SystemMetrics.h"
 #include "platform/res/ResourceModule.h"
 
+#include "platform/window/CMultiLineEdit.h"
+#include "platform/window/CSteadyCaret.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
 
@@ -50,7 +52,7 @@ QWidget* CreateButton(const DialogItem& item, QWidget* window) {
 QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
     const bool border = (item.style & WS_BORDER) != 0;
     if (item.style & ES_MULTILINE) {
-        auto* edit = new QPlainTextEdit(window);
+        auto* edit = new CMultiLineEdit(window);
         edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
@@ -69,6 +71,7 @@ QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
     edit->setReadOnly(item.style & ES_READONLY);
     edit->setFrame(border);
     edit->setMaxLength(std::numeric_limits<int>::max());
+    CSteadyCaret::Install(edit);
     return edit;
 }
 
@@ -172,7 +175,8 @@ void LoadStaticIcon(QWidget* control, const QString& caption) {
     const int id = (caption.startsWith(u'#') ? caption.mid(1) : caption).toInt(&numeric);
     if (!numeric || id <= 0)
         return;
-    HICON icon = LoadIconResource(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    HICON icon = LoadIconResource(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                  control->devicePixelRatioF());
     if (!icon)
         return;
     ShowStaticIcon(control, IconToQIcon(icon));

@@ -1,10 +1,12 @@
 #include "platform/window/ControlProperties.h"
 
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/CWndController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,7 +16,6 @@
 namespace {
 constexpr const char* kId = "qlnControlId";
 constexpr const char* kStyle = "qlnControlStyle";
-constexpr const char* kController = "qlnController";
 
 // Statics without SS_NOPREFIX treat '&' as the mnemonic prefix: "&&" shows one
 // ampersand, a single one is not shown.
@@ -55,14 +56,29 @@ void SetControlStyle(QWidget* control, DWORD style) {
     control->setProperty(kStyle, static_cast<uint>(style));
 }
 
+namespace {
+// The controller of each control that has one. The data exchange asks every
+// check box on every event; a widget property would cost a search through
+// all the properties of the widget's classes each time.
+QHash<const QWidget*, CWndController*>& Controllers() {
+    static QHash<const QWidget*, CWndController*> controllers;
+    return controllers;
+}
+} // namespace
+
 CWndController* AttachedController(const QWidget* control) {
-    if (!control)
-        return nullptr;
-    return static_cast<CWndController*>(control->property(kController).value<void*>());
+    return control ? Controllers().value(control, nullptr) : nullptr;
 }
 
 void SetAttachedController(QWidget* control, CWndController* controller) {
-    control->setProperty(kController, QVariant::fromValue(static_cast<void*>(controller)));
+    if (!controller) {
+        Controllers().remove(control);
+        return;
+    }
+    if (!Controllers().contains(control))
+        QObject::connect(control, &QObject::destroyed,
+                         [control] { Controllers().remove(control); });
+    Controllers().insert(control, controller);
 }
 
 QString GetWindowText(const QWidget* control) {
@@ -70,6 +86,8 @@ QString GetWindowText(const QWidget* control) {
         return button->property("qlnCaption").toString();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control))
         return edit->text();
+    if (const auto* edit = qobject_cast<const CMultiLineEdit*>(control))
+        return edit->Text();
     if (const auto* edit = qobject_cast<const QPlainTextEdit*>(control))
         return edit->toPlainText();
     if (const auto* combo = qobject_cast<const QComboBox*>(control))
@@ -84,12 +102,23 @@ QString GetWindowText(const QWidget* control) {
 void SetWindowText(QWidget* control, const QString& text) {
     if (!control)
         return;
+    // An edit's text is its own; the exchange sets every box on every event,
+    // so a box that already holds the text is neither set nor repainted.
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text() != text)
+            edit->setText(text);
+        return;
+    }
+    if (auto* edit = qobject_cast<CMultiLineEdit*>(control)) {
+        // Comparing costs a copy of the text: worth it for the short ones.
+        if (text.size() > 4096 || edit->Text() != text)
+            edit->SetText(text);
+        return;
+    }
     control->setProperty("qlnCaption", text);
     const bool noPrefix = (ControlStyle(control) & SS_NOPREFIX) != 0;
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         edit->setPlainText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -140,6 +169,10 @@ int DefaultGetCheck(const QWidget* control) {
 }
 
 void DefaultSetCheck(QWidget* control, int check) {
+    // The exchange sets every box on every event: a box already in that state
+    // is left alone rather than repainted, with the group boxes around it.
+    if (DefaultGetCheck(control) == check)
+        return;
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
         box->setCheckState(check == BST_CHECKED ? Qt::Checked
                                                 : (check == BST_INDETERMINATE ? Qt::PartiallyChecked

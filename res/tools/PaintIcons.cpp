@@ -284,15 +284,16 @@ struct Picture {
 
 const Picture kPictures[] = {
     {128, AppIcon, {16, 32, 48, 64, 128}}, // 48 and up: the desktop's theme icon
-    {129, GreenTick, {32}},
-    {131, LitLamp, {32}},
-    {132, DarkLamp, {32}},
-    {135, CloseSquare, {32}},
-    {136, Magnifier, {32}},
-    {137, Gears, {32}},
-    {139, PencilOnSheet, {16, 32}},
-    {140, RedCross, {32}},
-    {141, Wrench, {32}},
+    // 64: the 32-pixel icons on a screen at twice the density.
+    {129, GreenTick, {32, 64}},
+    {131, LitLamp, {32, 64}},
+    {132, DarkLamp, {32, 64}},
+    {135, CloseSquare, {32, 64}},
+    {136, Magnifier, {32, 64}},
+    {137, Gears, {32, 64}},
+    {139, PencilOnSheet, {16, 32, 64}},
+    {140, RedCross, {32, 64}},
+    {141, Wrench, {32, 64}},
 };
 
 } // namespace

@@ -35,8 +35,13 @@ for round in TERM INT HUP TERM:about; do
         xdotool key alt+space
         drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
             fail "the system menu did not open"
-        xdotool key a
-        drive_wait 10 about_shown || fail "the About box did not open"
+        # The menu may be mapped before it has taken the keyboard, so a busy
+        # machine can deliver the first key to the window beneath; press again.
+        for attempt in 1 2 3; do
+            xdotool key a
+            drive_wait 4 about_shown && break
+        done
+        about_shown || fail "the About box did not open"
         echo "About box open"
     fi
     kill -s "$signal" "$DRIVE_TOOL_PID"

@@ -300,6 +300,14 @@ TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
                     .toString()
                     .contains(QStringLiteral("/dev/qln72t-none")));
 
+    // Things that are not terminals: a file, a folder, a character device.
+    for (const char* notATerminal : {"/etc/passwd", "/tmp", "/dev/null"}) {
+        run = Run(Args(QStringLiteral("--json --timeout 100 read-address --port ") +
+                       QString::fromUtf8(notATerminal)));
+        EXPECT_EQ(run.code, 3) << notATerminal;
+        EXPECT_EQ(run.Json().value(0).value(QStringLiteral("error_kind")).toString(), u"open");
+    }
+
     // A port another program holds.
     CPtySensor sensor;
     QSerialPort holder(sensor.SlavePath());
@@ -431,12 +439,21 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("card")).toString(), u"68 68 68 68");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("address")).toInt(), 104);
 
-    // For people: a time stamp, the port, the meaning and with --raw the bytes.
+    // For people: a time stamp, the port, the meaning and with --raw the bytes. A
+    // port given after it that cannot be opened is told at once, not at the end.
     QProcess raw;
     Launch(raw,
-           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("monitor"),
+           QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--port"),
+                       QStringLiteral("/dev/qln72t-none"), QStringLiteral("monitor"),
                        QStringLiteral("--raw")},
            QStringLiteral("C.UTF-8"));
+    QString refusal;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            refusal += QString::fromUtf8(raw.readAllStandardError());
+            return refusal.contains(QStringLiteral("/dev/qln72t-none"));
+        },
+        WAIT_MS));
     QString text;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -449,8 +466,26 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_TRUE(text.section(u'\n', 0, 0)
                     .endsWith(sensor.SlavePath() + QStringLiteral(": address 5  [68 04 07 05 10]")))
         << text.toStdString();
-    raw.terminate(); // SIGTERM ends it the same way
-    EXPECT_EQ(Finish(raw, clock).code, 0);
+    raw.terminate(); // SIGTERM ends it the same way; the port not opened gives 3
+    EXPECT_EQ(Finish(raw, clock).code, 3);
+
+    // Whoever read the output has gone: qln72t monitor | head -n 1 ends too.
+    QProcess pipeline;
+    pipeline.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("'%1' --port '%2' monitor | head -n 1")
+                                   .arg(QStringLiteral(QLN_CLI_PATH), sensor.SlavePath())});
+    ASSERT_TRUE(pipeline.waitForStarted(WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            sensor.Send(stream.left(5));
+            QTest::qWait(20);
+            return pipeline.state() == QProcess::NotRunning;
+        },
+        WAIT_MS));
+    const QString shown = QString::fromUtf8(pipeline.readAllStandardOutput());
+    EXPECT_EQ(shown.count(u'\n'), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("address 5"))) << shown.toStdString();
 }
 
 TEST_F(CliProcess, InterruptLostDeviceAndGarbageNeverHang) {

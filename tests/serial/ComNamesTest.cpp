@@ -103,6 +103,22 @@ TEST_F(PortDirectory, OnlyTerminalsCount) {
     }
     Plug(n);
     EXPECT_TRUE(IsComPortPresent(n)) << "a pty slave has no sysfs entry and still counts";
+
+    // A serial-core node counts only with a UART behind it, as its class
+    // entry reports (type 0: none found).
+    for (int port = 0; port < 4; ++port) {
+        const QString device = QStringLiteral("/dev/ttyS%1").arg(port);
+        QFile type(QStringLiteral("/sys/class/tty/ttyS%1/type").arg(port));
+        // A port that a running program holds is absent anyway (see below).
+        if (!QFileInfo::exists(device) || !type.open(QIODevice::ReadOnly) ||
+            ReadPortLock(device).IsHeld())
+            continue;
+        const bool uart = type.readAll().trimmed() != "0";
+        LinkTo(n + 1, device);
+        EXPECT_EQ(IsComPortPresent(n + 1),
+                  uart && access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0)
+            << qPrintable(device);
+    }
 }
 
 // A port is held while its lock file names a living process, in Qt's format

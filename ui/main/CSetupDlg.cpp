@@ -10,6 +10,7 @@
 #include "serial/ComNames.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTime>
 #include <QWidget>
@@ -165,8 +166,10 @@ bool CSetupDlg::OnInitDialog() {
         AppendSystemMenuItem(IDM_ABOUTBOX, about);
     }
 
+    // Icons come with their renderings for the screen's density.
+    const double ratio = GetWindow()->devicePixelRatioF();
     if (!m_hIcon)
-        m_hIcon = LoadIconResource(IDR_MAINFRAME);
+        m_hIcon = LoadIconResource(IDR_MAINFRAME, 0, 0, ratio);
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
@@ -179,9 +182,9 @@ bool CSetupDlg::OnInitDialog() {
     m_btnOpen.OffsetColor(CIconButton::ColorBackIn, 10, true);
 
     if (!m_hIconPortOpen)
-        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN);
+        m_hIconPortOpen = LoadIconResource(IDI_PORT_OPEN, 0, 0, ratio);
     if (!m_hIconPortClosed)
-        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED);
+        m_hIconPortClosed = LoadIconResource(IDI_PORT_CLOSED, 0, 0, ratio);
     ShowLamp(m_hIconPortClosed);
 
     RefreshPortList(m_portList);
@@ -504,7 +507,7 @@ void CSetupDlg::OnCommEvent() {
 void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
     std::string echo;
     AppendReceiveEcho(echo, b);
-    m_strReceive += QString::fromStdString(echo);
+    m_strReceive += QLatin1StringView(echo);
     const FeedReport report = m_framer.FeedByte(b);
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
@@ -548,10 +551,16 @@ void CSetupDlg::OnTimer(int id) {
 }
 
 void CSetupDlg::FeedClock() {
-    const QTime now = QTime::currentTime();
+    // The tick comes a hundred times a second but the local time changes once:
+    // only a new second is worth the time-zone lookup.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != m_nClockSecond) {
+        m_nClockSecond = second;
+        m_clockTime = QDateTime::fromSecsSinceEpoch(second).time();
+    }
     m_clock.SetBackColor(RGB(250, 200, 100));
     m_clock.SetDigitColor(RGB(0, 0, 255));
-    m_clock.SetTime(now.hour(), now.minute(), now.second());
+    m_clock.SetTime(m_clockTime.hour(), m_clockTime.minute(), m_clockTime.second());
 }
 
 void CSetupDlg::OnSysCommand(UINT id) {

@@ -5,6 +5,7 @@
 #include "platform/draw/IconHandle.h"
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
+#include "platform/window/CExchangedText.h"
 #include "platform/window/CStatic.h"
 #include "protocol/Frame.h"
 #include "protocol/ReplyFramer.h"
@@ -14,6 +15,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QTime>
 #include <array>
 #include <deque>
 #include <functional>
@@ -66,6 +68,8 @@ public:
     const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
+    // Length of the receive text field (three characters a byte echoed).
+    qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
     const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
 
 protected:
@@ -93,7 +97,7 @@ private:
     void ShowLamp(HICON icon);
 
     // Dialog data, in the order the controls are exchanged.
-    QString m_strReceive;
+    CExchangedText m_strReceive;
     QString m_strSend;
     int m_bHexReceive = 0;
     int m_bHexSend = 0;
@@ -129,6 +133,8 @@ private:
     std::array<CIconButton, 6> m_btnUnattached;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
+    qint64 m_nClockSecond = -1;
+    QTime m_clockTime;
     HICON m_hIcon = nullptr;
     HICON m_hIconPortOpen = nullptr;
     HICON m_hIconPortClosed = nullptr;

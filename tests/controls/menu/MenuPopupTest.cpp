@@ -4,6 +4,7 @@
 #include "controls/menu/COwnerDrawMenu.h"
 #include "controls/menu/MenuDrawing.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/DeviceScale.h"
 #include "platform/draw/Dib.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/ToolBarResource.h"
@@ -194,8 +195,11 @@ protected:
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }
 
+    // The pixel at logical (x, y): on a dense screen the top-left device pixel
+    // of its block.
     static COLORREF Pixel(const QImage& image, int x, int y) {
-        return RgbToColor(image.pixel(x, y));
+        const double ratio = image.devicePixelRatio();
+        return RgbToColor(image.pixel(DeviceEdge(x, ratio), DeviceEdge(y, ratio)));
     }
 
     std::unique_ptr<CDialog> m_dialog;
@@ -206,8 +210,9 @@ protected:
 
 // Whether any pixel of the area has the colour.
 bool Shows(const QImage& image, const RECT& area, COLORREF color) {
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
+    const double ratio = image.devicePixelRatio();
+    for (int y = DeviceEdge(area.top, ratio); y < DeviceEdge(area.bottom, ratio); ++y)
+        for (int x = DeviceEdge(area.left, ratio); x < DeviceEdge(area.right, ratio); ++x)
             if (RgbToColor(image.pixel(x, y)) == color)
                 return true;
     return false;
@@ -227,7 +232,7 @@ TEST_F(MenuPopup, ClassicLookShowsTheItemsWithTheirStatesInTheDroppedDownMenu) {
         QTest::keyClick(popup, Qt::Key_Down); // the keyboard selects the first item
         const QImage shown = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
         Save(Screenshot(popup), QStringLiteral("menu-classic.png"));
-        const int w = shown.width();
+        const int w = popup->width(); // logical, whatever the screen
         // Selected item with an image: highlight right of the image column,
         // raised image frame.
         EXPECT_EQ(Pixel(shown, 3 + 16 + 5 + 2, rows[0].top + 1), hl);
@@ -269,7 +274,7 @@ TEST_F(MenuPopup, XPLookShowsTheItemsWithTheirStatesInTheDroppedDownMenu) {
         QTest::keyClick(popup, Qt::Key_Down);
         const QImage shown = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
         Save(Screenshot(popup), QStringLiteral("menu-xp.png"));
-        const int w = shown.width();
+        const int w = popup->width(); // logical, whatever the screen
         EXPECT_EQ(Pixel(shown, 3 + 16 + 10, rows[0].top + 1), selection);
         EXPECT_EQ(Pixel(shown, 3, rows[0].top + 5), hl);
         EXPECT_EQ(Pixel(shown, 3 + 16 + 10, rows[2].top + 1), menu);

@@ -1,6 +1,8 @@
 #include "platform/draw/Dib.h"
 #include "platform/res/ResourceModule.h"
 
+#include <QPixmap>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +102,17 @@ TEST(DialogTemplates, MainWindowKeepsItsHiddenControls) {
     EXPECT_EQ(distanceLabels, 3);
 }
 
+TEST(DialogTemplates, SettingsGroupCarriesThePowerCycleWarning) {
+    const DialogTemplate* t = FindDialogTemplate(102);
+    ASSERT_NE(t, nullptr);
+    int groups = 0;
+    for (const DialogItem& item : t->items)
+        groups += item.caption == QStringLiteral("参数设置（参数修改后传感器需要重新上电才能生效）")
+                      ? 1
+                      : 0;
+    EXPECT_EQ(groups, 1);
+}
+
 TEST(DialogTemplates, AboutBoxAndPersonnelWindow) {
     const DialogTemplate* about = FindDialogTemplate(100);
     ASSERT_NE(about, nullptr);
@@ -167,9 +180,9 @@ TEST(Resources, EveryProgramIconLoadsAt32WithACentredHotSpot) {
 }
 
 TEST(Resources, IconsWithASmallImageGiveItAtSixteen) {
-    EXPECT_EQ(IconResourceSizes(128), (std::vector<int>{32, 16}));
-    EXPECT_EQ(IconResourceSizes(139), (std::vector<int>{32, 16}));
-    EXPECT_EQ(IconResourceSizes(129), (std::vector<int>{32}));
+    EXPECT_EQ(IconResourceSizes(128), (std::vector<int>{128, 64, 48, 32, 16}));
+    EXPECT_EQ(IconResourceSizes(139), (std::vector<int>{64, 32, 16}));
+    EXPECT_EQ(IconResourceSizes(129), (std::vector<int>{64, 32}));
     HICON small = LoadIconResource(128, 16, 16);
     EXPECT_EQ(GetIconSize(small), (SIZE{16, 16}));
     DestroyIcon(small);
@@ -179,6 +192,55 @@ TEST(Resources, IconsWithASmallImageGiveItAtSixteen) {
     HICON large = LoadIconResource(129, 48, 48);
     EXPECT_EQ(GetIconSize(large), (SIZE{48, 48}));
     DestroyIcon(large);
+}
+
+TEST(Resources, EveryProgramIconHasARenderingForTwiceTheDensity) {
+    for (const int id : kProgramIcons) {
+        const std::vector<int> sizes = IconResourceSizes(id);
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), 64), sizes.end()) << id;
+    }
+}
+
+TEST(Resources, TheLoaderGivesTheRenderingThatSuitsTheRatioAndKeepsTheLogicalSize) {
+    // Pixel for pixel the image of that size, when the resource has one.
+    const auto renderingOf = [](int id, double ratio) {
+        HICON icon = LoadIconResource(id, 0, 0, ratio);
+        EXPECT_EQ(GetIconSize(icon), (SIZE{32, 32})) << id << " at " << ratio;
+        ICONINFO info;
+        EXPECT_TRUE(GetIconInfo(icon, &info));
+        EXPECT_EQ(info.xHotspot, 16u);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        const QImage rendering = icon->deviceColor;
+        DestroyIcon(icon);
+        return rendering;
+    };
+    const auto fromResource = [](int id, int size) {
+        HICON exact = LoadIconResource(id, size, size);
+        const QImage color = exact->color;
+        DestroyIcon(exact);
+        return color;
+    };
+    EXPECT_TRUE(renderingOf(129, 1.0).isNull());
+    EXPECT_EQ(renderingOf(129, 2.0), fromResource(129, 64));
+    EXPECT_EQ(renderingOf(128, 1.5), fromResource(128, 48)); // its own 48-pixel picture
+    EXPECT_EQ(renderingOf(129, 1.5).size(), QSize(48, 48));  // the 64 one reduced
+    EXPECT_EQ(renderingOf(128, 3.0), fromResource(128, 96)); // the 128 one reduced
+
+    // Nothing larger than the icon: no rendering, the icon is drawn in blocks.
+    QImage only(32, 32, QImage::Format_ARGB32);
+    only.fill(qRgb(10, 20, 30));
+    RegisterIconImage(900, only);
+    EXPECT_TRUE(renderingOf(900, 2.0).isNull());
+    UnregisterIconResource(900);
+
+    // A Qt icon made from it hands a dense screen the rendering.
+    HICON icon = LoadIconResource(131, 0, 0, 2.0);
+    const QPixmap shown = IconToQIcon(icon).pixmap(QSize(32, 32), 2.0);
+    EXPECT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32).pixel(32, 32),
+              icon->deviceColor.pixel(32, 32));
+    DestroyIcon(icon);
 }
 
 TEST(Resources, RegisteredBinaryResourcesAreFoundByTypeAndId) {

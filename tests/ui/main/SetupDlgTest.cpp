@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -529,6 +531,34 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
     EXPECT_EQ(m_boxes, QStringList({S("校验错误")}));
     EXPECT_EQ(Text(IDC_CUR_ADDRESS), "51");
     EXPECT_EQ(m_dlg->PendingByteCount(), 0);
+}
+
+TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEdit) {
+    StartOpen();
+    auto* box = qobject_cast<QPlainTextEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
+    ASSERT_NE(box, nullptr);
+    QByteArray burst;
+    QString echo;
+    for (int i = 0; i < 3000; ++i) {
+        const auto b = static_cast<char>(i % 251 == 0x68 ? 0x69 : i % 251);
+        burst.append(b);
+        echo += QString::asprintf("%02X ", static_cast<unsigned char>(b));
+    }
+    m_sensor.Send(burst);
+    WaitReceive(echo);
+
+    // The operator scrolls down, puts the cursor at the end and types there.
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box, "mark ");
+    ASSERT_GT(box->verticalScrollBar()->value(), 0);
+
+    m_sensor.Send(Bytes({0x0A, 0xFF}));
+    WaitReceive(echo + "mark 0A FF ");
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(box->textCursor().position(), 0);
+    ExpectNoBox();
 }
 
 TEST_F(SetupWindow, NonIntegerNewAddressDuringReceiveEvents) {
