@@ -28,11 +28,31 @@ bool AnswersOnTheTerminal(int argc, char** argv) {
     }
     return false;
 }
+
+// Qt cannot start a window without a display and, lacking one, aborts with a
+// text about reinstalling, which does not help; say what does instead. A
+// platform chosen by the caller (QT_QPA_PLATFORM or -platform, such as
+// offscreen or vnc) may need no display at all and is left to Qt.
+bool HasNoDisplay(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (AnswersOnTheTerminal(argc, argv))
         return 0;
+    if (HasNoDisplay(argc, argv)) {
+        std::fprintf(stderr, "qln72t-setup: no display found: start it in a desktop session "
+                             "(or under xvfb-run)\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     RegisterProgramResources();
     // The window ends the run itself; a closed last window must not end Qt's
