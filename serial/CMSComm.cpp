@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -90,8 +91,20 @@ void CMSComm::SetRThreshold(short threshold) {
     m_nRThreshold = threshold;
 }
 
+CLineSettings CMSComm::ParseSettings(const QString& settings) {
+    // The window hands on an empty parity letter when no entry of its parity
+    // list is selected (a text typed into the list selects none). The letters
+    // are nothing the operator can give there; the list's entries are.
+    const QStringList fields = settings.split(u',');
+    if (fields.size() == 4 && fields[1].isEmpty())
+        throw CCommError(tr("串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None "
+                            "或 Odd（在列表中输入的文字不算选择），再打开串口。")
+                             .arg(settings));
+    return CLineSettings::Parse(settings);
+}
+
 void CMSComm::SetSettings(const QString& settings) {
-    const CLineSettings parsed = CLineSettings::Parse(settings);
+    const CLineSettings parsed = ParseSettings(settings);
     if (m_port.isOpen()) {
         try {
             parsed.ApplyTo(m_port, m_bLineless);

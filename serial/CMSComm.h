@@ -90,6 +90,7 @@ private:
     void OnPortError(QSerialPort::SerialPortError error);
     void RaiseReceiveEvent();
     void DropLink();
+    static CLineSettings ParseSettings(const QString& settings);
     void OpenPort();
     void ClosePort();
     void ThrowIfLost() const;

@@ -8,6 +8,9 @@
 #include <cerrno>
 
 namespace {
+// The largest rate the driver's speed field holds.
+constexpr qint64 MAX_BAUD = 0x7FFFFFFF;
+
 [[noreturn]] void ThrowBadField(const QString& text, const QString& rule) {
     throw CCommError(
         QCoreApplication::translate("CLineSettings", "串口参数“%1”无效：%2。请改正后重试。")
@@ -68,10 +71,17 @@ CLineSettings CLineSettings::Parse(const QString& text) {
 
     bool ok = false;
     const qint64 baud = fields[0].toLongLong(&ok);
-    if (!IsAllDigits(fields[0]) || !ok || baud <= 0 || baud > 0x7FFFFFFF)
+    if (!IsAllDigits(fields[0]) || (ok && baud <= 0))
         ThrowBadField(
             text,
             QCoreApplication::translate("CLineSettings", "波特率“%1”不是正整数").arg(fields[0]));
+    // Digits too many for a 64-bit number are out of range as well.
+    if (!ok || baud > MAX_BAUD)
+        ThrowBadField(
+            text, QCoreApplication::translate("CLineSettings", "波特率“%1”超出范围：应为 %2～%3")
+                      .arg(fields[0])
+                      .arg(1)
+                      .arg(MAX_BAUD));
     settings.nBaud = static_cast<qint32>(baud);
 
     const QString parity = fields[1].toLower();

@@ -423,6 +423,10 @@ The sensor takes new settings only after it is powered off and on again.
         <source>波特率</source>
         <translation>baud rate</translation>
     </message>
+    <message>
+        <source>波特率“%1”超出范围：应为 %2～%3</source>
+        <translation>baud rate &quot;%1&quot; is out of range: give %2 to %3</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
@@ -485,6 +489,10 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口 %1 暂时不接收数据（还有 %2 字节等待发送），本次请求没有发送：请确认设备在读取数据，稍后再试。</source>
         <translation>port %1 is not taking data for now (%2 bytes still wait to be sent); this request was not sent: check that the device reads its data and try again later.</translation>
+    </message>
+    <message>
+        <source>串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None 或 Odd（在列表中输入的文字不算选择），再打开串口。</source>
+        <translation>line settings &quot;%1&quot; are not valid: no parity is chosen. Choose Even, None or Odd in the parity list (text typed into the list does not choose one), then open the port.</translation>
     </message>
 </context>
 <context>

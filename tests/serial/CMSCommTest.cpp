@@ -338,6 +338,19 @@ TEST_F(SensorLink, RefusedOperationsSayWhatToDoAndChangeNothing) {
     ExpectRefused([&] { Open(QStringLiteral("9600,n,8,1"), 17); }, "找不到串口 COM17");
     EXPECT_FALSE(m_comm.GetPortOpen());
     ExpectRefused([&] { m_comm.SetSettings(QStringLiteral("9600,n,9,1")); }, "数据位");
+    // An empty parity letter is the window's parity list with nothing chosen:
+    // the refusal names that list's entries, not letters nobody can give there.
+    for (const char* settings : {"9600,,8,1", "abc,,8,1"}) {
+        try {
+            m_comm.SetSettings(QString::fromLatin1(settings));
+            ADD_FAILURE() << settings << " was accepted";
+        } catch (const CCommError& e) {
+            EXPECT_TRUE(e.Text().contains(QStringLiteral("没有选择校验位。请在校验位列表中选择 "
+                                                         "Even、None 或 Odd")))
+                << e.what();
+            EXPECT_FALSE(e.Text().contains(QStringLiteral("n、e、o"))) << e.what();
+        }
+    }
     EXPECT_EQ(m_comm.GetSettings(), QStringLiteral("9600,n,8,1"));
 
     if (geteuid() != 0) {

@@ -61,4 +61,27 @@ TEST(LineSettings, RefusesBadTextNamingTheField) {
         }
     }
 }
+// A rate of digits only is a positive integer; past what the line can hold it
+// is out of range, and the text gives the range (64-bit overflow included).
+TEST(LineSettings, RateBeyondTheLineSaysTheRange) {
+    EXPECT_EQ(CLineSettings::Parse(QStringLiteral("2147483647,n,8,1")).nBaud, 2147483647);
+    for (const char* baud : {"2147483648", "99999999999", "99999999999999999999"}) {
+        const QString text = QString::fromLatin1(baud) + QStringLiteral(",n,8,1");
+        try {
+            CLineSettings::Parse(text);
+            ADD_FAILURE() << baud << " was accepted";
+        } catch (const CCommError& e) {
+            EXPECT_EQ(e.Text(), QStringLiteral("串口参数“%1”无效：波特率“%2”超出范围：应为 "
+                                               "1～2147483647。请改正后重试。")
+                                    .arg(text, QString::fromLatin1(baud)))
+                << e.what();
+        }
+    }
+    try {
+        CLineSettings::Parse(QStringLiteral("0,n,8,1"));
+        ADD_FAILURE() << "0 was accepted";
+    } catch (const CCommError& e) {
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("波特率“0”不是正整数"))) << e.what();
+    }
+}
 } // namespace
