@@ -176,6 +176,12 @@ class Program:
             self.title = TOOL_TITLE
         elif kind == "gtkterm":
             env["LD_PRELOAD"] = build_shim(work)
+            # gtkterm 1.2.1 opens no port at all unless it finds a configuration
+            # file; its [default] section names the port.
+            os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
+            with open(os.path.join(env["XDG_CONFIG_HOME"], ".gtktermrc"), "w") as f:
+                f.write(f"[default]\nport\t= {slave_path}\nspeed\t= 115200\nbits\t= 8\n"
+                        "stopbits\t= 1\nparity\t= none\nflow\t= none\nfont\t= \"Monospace, 10\"\n")
             cmd = ["gtkterm", "-p", slave_path, "-s", "115200", "-L"]
             self.title = "GTKTerm"
         elif kind == "cutecom":
@@ -184,11 +190,11 @@ class Program:
             os.makedirs(conf, exist_ok=True)
             with open(os.path.join(conf, "CuteCom5.conf"), "w") as f:
                 f.write("[sessions]\n"
-                        "1\\session=Default\n"
+                        "1\\name=Default\n"
                         f"1\\Device={slave_path}\n"
                         "1\\BaudRate=115200\n"
                         "1\\DataBits=8\n1\\StopBits=1\n1\\Parity=0\n1\\FlowControl=0\n"
-                        "1\\OpenMode=1\n"
+                        "1\\OpenMode=3\n"
                         f"1\\LogFileLocation={work}/cutecom.log\n"
                         "size=1\n")
             cmd = ["cutecom"]
@@ -209,11 +215,8 @@ class Program:
             xdotool(self.display, "windowfocus", "--sync", self.window)
             xdotool(self.display, "key", "Tab", "space")
         elif self.kind == "cutecom":
-            # CuteCom lists the ports it finds; the pty is typed into its
-            # device box (Alt+V), then opened (Alt+O).
+            # The session's Device shows in the device box; Open is Alt+O.
             xdotool(self.display, "windowfocus", "--sync", self.window)
-            xdotool(self.display, "key", "alt+v", "ctrl+a")
-            xdotool(self.display, "type", self.slave_path)
             xdotool(self.display, "key", "alt+o")
         deadline = time.time() + 20
         while not holds(self.proc.pid, self.slave_path):
@@ -246,6 +249,14 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        # A terminated CuteCom leaves its UUCP lock of the pty behind.
+        lock = f"/run/lock/LCK..{self.slave_path[len('/dev/'):].replace('/', '_')}"
+        try:
+            with open(lock) as f:
+                if f.readline().strip() == str(self.proc.pid):
+                    os.remove(lock)
+        except OSError:
+            pass
 
 
 class Feeder(threading.Thread):
@@ -265,7 +276,10 @@ class Feeder(threading.Thread):
                 if pause > 0:
                     time.sleep(pause)
             chunk = self.data[self.written:self.written + step]
-            self.written += os.write(self.master, chunk)
+            try:
+                self.written += os.write(self.master, chunk)
+            except OSError:  # the run is over and the pty closed
+                return
         self.done = True
 
 
@@ -322,8 +336,13 @@ def summarise(kind, mode, rows, sample, total=None):
             s["last_over_first_5s"] = per_kb(rows, len(rows) - 2, len(rows) - 1) / per_kb(rows, 0, 1)
         s["rss_growth_per_byte"] = ((rows[-1]["rss_kb"] - rows[0]["rss_kb"]) * 1024 / intake
                                     if intake else float("nan"))
-        if total:
-            s["kept_up"] = rows[-1]["intake"] >= total
+        s["backlog_bytes"] = rows[-1]["written"] - rows[-1]["intake"]
+        if total and rows[-1]["intake"] >= total:
+            s["kept_up"] = True
+        elif mode == "rate":
+            # A run cut short by --seconds keeps up when at most a second of
+            # the stream still waits at its end.
+            s["kept_up"] = s["backlog_bytes"] <= RATE_115200
     if mode == "card":
         n = max(1, int(round(300 / sample)))
         if len(rows) > 2 * n:

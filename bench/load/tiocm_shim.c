@@ -1,10 +1,16 @@
 /* LD_PRELOAD shim for measuring serial programs on a pseudo-terminal: a pty
  * has no modem lines, so TIOCMGET/TIOCMSET/TIOCMBIS/TIOCMBIC fail there and
  * some terminals refuse to open it. Here they succeed, with DSR, CTS and CD
- * up. Every other request goes to the real ioctl. */
+ * up. Every other request goes to the real ioctl.
+ *
+ * gtkterm also asks udev for the device it opened and closes it again when
+ * udev does not know it, which is always so for a pty (no /sys/dev/char
+ * entry). There the shim answers with /dev/tty's udev device, which is only
+ * watched for removal. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -31,4 +37,18 @@ int ioctl(int fd, unsigned long request, ...) {
     default:
         return result;
     }
+}
+
+/* GUdevDevice* g_udev_client_query_by_device_file(GUdevClient*, const gchar*) */
+void* g_udev_client_query_by_device_file(void* client, const char* device_file) {
+    static void* (*real)(void*, const char*);
+    if (!real)
+        real =
+            (void* (*)(void*, const char*))dlsym(RTLD_NEXT, "g_udev_client_query_by_device_file");
+    if (!real)
+        return 0;
+    void* device = real(client, device_file);
+    if (!device && device_file && strncmp(device_file, "/dev/pts/", 9) == 0)
+        device = real(client, "/dev/tty");
+    return device;
 }
