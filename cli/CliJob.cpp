@@ -114,9 +114,7 @@ QString DescribeReply(std::span<const Byte> frame, QJsonObject& values) {
 }
 
 QString PowerCycleWarning() {
-    // The source text is the sensor's own note (protocol/SensorNotes.h), which the
-    // window shows too; its entry in translations/qln72t_en.ts is kept by hand,
-    // since the translation tools cannot read it from here.
+    // The sensor's own note (protocol/SensorNotes.h), which the window shows too.
     return CCli::tr(SENSOR_POWER_CYCLE_NOTE);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include "protocol/HexText.h"
+#include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 
 #include <QDateTime>
@@ -74,7 +75,15 @@ int CCliRun::Start() {
 }
 
 int CCliRun::ListPorts() {
-    for (const CPortTarget& target : ResolvePorts({})) {
+    const std::vector<CPortTarget> targets = ResolvePorts({});
+    // Nothing listed may only mean nothing this user may open: say so aside,
+    // the list itself stays empty.
+    if (targets.empty()) {
+        const QString hint = CMSComm::DeniedDevicesHint();
+        if (!hint.isEmpty())
+            m_err << hint << Qt::endl;
+    }
+    for (const CPortTarget& target : targets) {
         if (m_opts.json) {
             PrintJson({{QStringLiteral("port"), target.given},
                        {QStringLiteral("device"), target.device}});

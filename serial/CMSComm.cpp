@@ -44,6 +44,18 @@ CMSComm::~CMSComm() {
     ClosePort();
 }
 
+QString CMSComm::DialoutAdvice() {
+    return tr("请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。");
+}
+
+QString CMSComm::DeniedDevicesHint() {
+    const QStringList devices = ComDevicesDeniedToUser();
+    if (devices.isEmpty())
+        return {};
+    return tr("本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3")
+        .arg(QString::number(devices.size()), devices.join(tr("、")), DialoutAdvice());
+}
+
 QString CMSComm::PortLabel() const {
     return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
 }
@@ -134,10 +146,13 @@ void CMSComm::SetPortOpen(bool open) {
 }
 
 void CMSComm::OpenPort() {
+    // No port chosen is most often an empty list, which for a user outside
+    // the device's group is all the list ever shows: say why as well.
     if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
         throw CCommError(tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                             "再打开串口。")
-                             .arg(m_nCommPort));
+                             .arg(m_nCommPort) +
+                         DeniedDevicesHint());
     const QString device =
         m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
     const QString noDevice =
@@ -149,9 +164,8 @@ void CMSComm::OpenPort() {
         throw CCommError(noDevice);
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        throw CCommError(tr("没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组"
-                            "（sudo usermod -aG dialout $USER），重新登录后再试。")
-                             .arg(PortLabel(), device));
+        throw CCommError(
+            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, DialoutAdvice()));
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.

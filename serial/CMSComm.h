@@ -78,6 +78,12 @@ public:
     // The device path the port number was mapped to when it was opened.
     QString DevicePath() const { return m_strDevice; }
 
+    // What to do to be let open serial ports: join the dialout group.
+    static QString DialoutAdvice();
+    // How many serial devices, and which, this user may not open (so that the
+    // port list leaves them out), with DialoutAdvice; empty when there are none.
+    static QString DeniedDevicesHint();
+
 signals:
     void OnComm();
     // Raised once when the device goes away while open.

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -39,6 +41,17 @@ bool HasHardware(dev_t device) {
     const QByteArray value = type.readAll().trimmed();
     return !value.isEmpty() && value != "0";
 }
+
+// A terminal with hardware behind it, or a pty slave: a serial port, whoever
+// may use it.
+bool IsPortDevice(const QByteArray& native) {
+    struct stat info {};
+    if (stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    return IsPtyMajor(major(info.st_rdev)) ||
+           (major(info.st_rdev) != TTYAUX_MAJOR && IsTerminalClass(info.st_rdev) &&
+            HasHardware(info.st_rdev));
+}
 } // namespace
 
 QString ComPortDirectory() {
@@ -65,13 +78,22 @@ bool IsComPortPresent(int n) {
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
-        return false;
-    const bool terminal = IsPtyMajor(major(info.st_rdev)) ||
-                          (major(info.st_rdev) != TTYAUX_MAJOR && IsTerminalClass(info.st_rdev) &&
-                           HasHardware(info.st_rdev));
-    return terminal && access(native.constData(), R_OK | W_OK) == 0 && !ReadPortLock(path).IsHeld();
+    return IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0 &&
+           !ReadPortLock(path).IsHeld();
+}
+
+QStringList ComDevicesDeniedToUser() {
+    QStringList devices;
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        const QString path = ComDevicePath(n);
+        if (path.isEmpty() || devices.contains(path))
+            continue;
+        const QByteArray native = QFile::encodeName(path);
+        if (IsPortDevice(native) && access(native.constData(), R_OK | W_OK) != 0 &&
+            (errno == EACCES || errno == EPERM))
+            devices << path;
+    }
+    return devices;
 }
 
 bool IsPseudoTerminalDevice(const QString& path) {

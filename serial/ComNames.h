@@ -3,6 +3,7 @@
 #include "serial/com/ComTable.h"
 
 #include <QString>
+#include <QStringList>
 
 // The COM names COM1..COM16 of the port list, and the devices behind them, as
 // the Qt side of the program asks for them; the table itself is ComTable.
@@ -25,6 +26,12 @@ QString ComDevicePath(int n);
 // holds it (its lock file names no living process). The device itself is never
 // opened, so probing changes no line state (DTR and RTS stay as they are).
 bool IsComPortPresent(int n);
+
+// The devices behind COM1..COM16 that are serial ports as IsComPortPresent
+// judges them but that this user may not open for reading and writing, so that
+// discovery leaves them out; each device once, in COM order. Probed the same
+// way: no device is opened.
+QStringList ComDevicesDeniedToUser();
 
 // True for the slave side of a pseudo-terminal (a simulated or virtual port).
 bool IsPseudoTerminalDevice(const QString& path);

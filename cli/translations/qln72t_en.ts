@@ -431,6 +431,18 @@ The sensor takes new settings only after it is powered off and on again.
 <context>
     <name>CMSComm</name>
     <message>
+        <source>请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
+        <translation>add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
+    </message>
+    <message>
+        <source>本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3</source>
+        <translation>this user may not open %1 serial device(s) here (%2), so they are not listed: %3</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>串口 %1 已经打开，不能更换端口号：请先关闭串口。</source>
         <translation>port %1 is open and cannot be moved: close it first.</translation>
     </message>
@@ -467,8 +479,8 @@ The sensor takes new settings only after it is powered off and on again.
         <translation> (%1)</translation>
     </message>
     <message>
-        <source>没有权限打开串口 %1（%2）：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
-        <translation>no permission to open port %1 (%2): add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
+        <source>没有权限打开串口 %1（%2）：%3</source>
+        <translation>no permission to open port %1 (%2): %3</translation>
     </message>
     <message>
         <source>无法打开串口 %1（%2）：%3。请检查设备后重试。</source>

@@ -4,6 +4,7 @@
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -372,6 +374,53 @@ TEST_F(CliProcess, SeveralPortsAtOnceReportInTheOrderGivenAndTheHighestCodeWins)
     EXPECT_TRUE(listed.contains(QStringLiteral("COM5")) &&
                 listed.contains(QStringLiteral("COM6")) && listed.contains(QStringLiteral("COM7")))
         << listed.join(u' ').toStdString();
+}
+
+// A user outside the devices' group gets an empty list, as before, and is
+// told on standard error why and what to do; the list and the status stay.
+TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
+    CPtySensor sensor;
+    for (int com = 1; com <= 16; ++com) {
+        if (com == 3)
+            Link(com, sensor.SlavePath());
+        else
+            Link(com, m_dir.filePath(QStringLiteral("absent")));
+    }
+    Outcome run = Run(Args(QStringLiteral("ports")));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, QStringLiteral("COM3\t%1\n").arg(sensor.SlavePath()));
+    EXPECT_EQ(run.err, QString());
+
+    // Root may open any device, so root's run is nobody's; anyone else loses
+    // the slave's mode meanwhile.
+    const QByteArray slave = QFile::encodeName(sensor.SlavePath());
+    const bool root = geteuid() == 0;
+    if (root)
+        ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    else
+        ASSERT_EQ(chmod(slave.constData(), 0), 0);
+    for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
+        for (const char* args : {"ports", "ports --json"}) {
+            QProcess cli;
+            if (root) {
+                cli.setChildProcessModifier([] {
+                    if (!BecomeNobody())
+                        _exit(99);
+                });
+            }
+            QElapsedTimer clock;
+            clock.start();
+            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale));
+            run = Finish(cli, clock);
+            EXPECT_EQ(run.code, 0) << args;
+            EXPECT_EQ(run.out, QString()) << args;
+            EXPECT_TRUE(run.err.contains(QStringLiteral("sudo usermod -aG dialout $USER")) &&
+                        run.err.contains(sensor.SlavePath()) && run.err.count(u'\n') == 1)
+                << locale << ": " << run.err.toStdString();
+        }
+    }
+    if (!root)
+        chmod(slave.constData(), 0620);
 }
 
 TEST_F(CliProcess, FindLocatesSensorsAtTheirRatesAndNothingOnASilentPort) {

@@ -1,6 +1,7 @@
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
 #include "serial/CustomSpeed.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -373,6 +375,81 @@ TEST_F(SensorLink, RefusedOperationsSayWhatToDoAndChangeNothing) {
     ExpectRefused([&] { other.SetPortOpen(true); }, "已被其他程序占用");
     EXPECT_FALSE(other.GetPortOpen());
     EXPECT_EQ(Exchange(BuildReadAddressRequest(), 5), (ByteVector{0x68, 0x04, 0x07, 0x01, 0x0C}));
+}
+
+// Runs body in a child process as a user who may not open the sensor's
+// pty: root (who may open any device) becomes nobody there, any other user
+// has the slave's mode taken away meanwhile. Returns what body returned.
+std::string AsUserWithoutAccess(const std::string& slave, const QString& portDir,
+                                const std::function<std::string()>& body) {
+    const bool root = geteuid() == 0;
+    if (root)
+        chmod(QFile::encodeName(portDir).constData(), 0755);
+    else
+        chmod(slave.c_str(), 0);
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (root && !BecomeNobody())
+            _exit(2);
+        const std::string result = body();
+        const bool written =
+            write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        _exit(written ? 0 : 3);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!root)
+        chmod(slave.c_str(), 0620);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+}
+
+// A user outside the devices' group sees an empty list; opening with no port
+// chosen then also says how many devices there are that this user may not
+// open, and how to get access; a device behind two names counts once.
+TEST_F(SensorLink, NoPortChosenTellsOfDevicesThisUserMayNotOpen) {
+    const QString portZero =
+        QStringLiteral("端口号 0 无效：请先在端口列表中选择一个串口（COM1～COM16），再打开串口。");
+    // Only the sensor's pty behind the COM names, under two of them.
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        if (n != SENSOR_COM) {
+            ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("absent")),
+                                    m_dir.filePath(ComPortName(n))));
+        }
+    }
+    const auto portZeroText = [] {
+        CMSComm comm;
+        comm.SetCommPort(0);
+        try {
+            comm.SetPortOpen(true);
+        } catch (const CCommError& e) {
+            return e.Text();
+        }
+        return QStringLiteral("opened");
+    };
+    EXPECT_EQ(portZeroText(), portZero) << "every device may be opened: nothing to add";
+
+    const QString slave = m_sensor.SlavePath();
+    QFile::remove(m_dir.filePath(ComPortName(4)));
+    ASSERT_TRUE(QFile::link(slave, m_dir.filePath(ComPortName(4))));
+    const std::string seen = AsUserWithoutAccess(slave.toStdString(), m_dir.path(), [&] {
+        return (IsComPortPresent(SENSOR_COM) ? "listed" : "absent") + std::string("\n") +
+               ComDevicesDeniedToUser().join(u' ').toStdString() + "\n" +
+               portZeroText().toStdString();
+    });
+    EXPECT_EQ(seen, "absent\n" + slave.toStdString() + "\n" + portZero.toStdString() +
+                        "本机有 1 个串口设备（" + slave.toStdString() +
+                        "）当前用户无权打开，所以没有列出：请把当前用户加入 dialout 组"
+                        "（sudo usermod -aG dialout $USER），重新登录后再试。");
 }
 
 TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {
