@@ -42,19 +42,10 @@ bool SetCustomSpeed(int descriptor, int rate) {
     return rate > 0 && SetSpeed(descriptor, BOTHER, rate, false);
 }
 
-int LineSpeed(int descriptor) {
-    termios2 tio{};
-    return descriptor >= 0 && ioctl(descriptor, TCGETS2, &tio) == 0 ? static_cast<int>(tio.c_ospeed)
-                                                                    : 0;
-}
-
 void ResetCustomSpeed(int descriptor) {
     SetSpeed(descriptor, B9600, 9600, true);
 }
 #else
-int LineSpeed(int) {
-    return 0;
-}
 bool SetCustomSpeed(int, int) {
     return false;
 }

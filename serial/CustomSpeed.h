@@ -10,9 +10,6 @@ bool IsStandardSpeed(int rate);
 // Sets rate as a custom speed in both directions; false if the driver refuses.
 bool SetCustomSpeed(int descriptor, int rate);
 
-// The line's output speed in bits per second, custom speeds included; 0 if unknown.
-int LineSpeed(int descriptor);
-
 // Puts a line left on a custom speed back on 9600, so that the C library's
 // termios calls (Qt's setters and its restore on close) accept it again.
 void ResetCustomSpeed(int descriptor);

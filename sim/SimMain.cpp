@@ -2,7 +2,7 @@
 // COMn in a port directory so that the setup tool lists it like a real port.
 #include "protocol/HexText.h"
 #include "serial/com/ComTable.h"
-#include "sim/LineSpeed.h"
+#include "serial/com/LineSpeed.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"

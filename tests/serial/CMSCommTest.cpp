@@ -4,7 +4,7 @@
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
-#include "serial/CustomSpeed.h"
+#include "serial/com/LineSpeed.h"
 #include "serial/LineSettings.h"
 
 #include <QElapsedTimer>
