@@ -17,27 +17,6 @@ int BaudCode(int rate) {
     return static_cast<int>(it - BAUD_CODE_RATES.begin()) + 1;
 }
 
-QString CommandName(Byte kind) {
-    switch (kind) {
-    case CMD_READ_CARD:
-        return QStringLiteral("read-card");
-    case CMD_WRITE_ADDRESS:
-        return QStringLiteral("write-address");
-    case CMD_SET_BAUD:
-        return QStringLiteral("set-baud");
-    case CMD_SET_OUTPUT_MODE:
-        return QStringLiteral("output-mode");
-    case CMD_SET_OUTPUT_CONTENT:
-        return QStringLiteral("output-content");
-    case CMD_WRITE_CARD:
-        return QStringLiteral("write-card");
-    case CMD_READ_ADDRESS:
-        return QStringLiteral("read-address");
-    default:
-        return QStringLiteral("%1").arg(kind, 2, 16, QChar(u'0'));
-    }
-}
-
 CExchange ReadAddress(int baud = 0) {
     return {BuildReadAddressRequest(), Awaited::Address, 0, baud};
 }
@@ -106,10 +85,10 @@ QString DescribeReply(std::span<const Byte> frame, QJsonObject& values) {
         break;
     }
     values[QStringLiteral("kind")] = QStringLiteral("short");
-    values[QStringLiteral("reply_to")] = CommandName(frame[2]);
+    values[QStringLiteral("reply_to")] = RequestCommandName(frame[2]);
     values[QStringLiteral("data")] = frame[3];
     return CCli::tr("%1 的应答，数据 %2")
-        .arg(CommandName(frame[2]))
+        .arg(RequestCommandName(frame[2]))
         .arg(frame[3], 2, 16, QChar(u'0'));
 }
 

@@ -12,19 +12,20 @@ namespace {
 struct CommandInfo {
     const char* name;
     CliCommand command;
+    Byte request; // the command code of the frame it sends; 0 when it sends none of its own
 };
 
 constexpr CommandInfo COMMANDS[] = {
-    {"ports", CliCommand::Ports},
-    {"read-address", CliCommand::ReadAddress},
-    {"write-address", CliCommand::WriteAddress},
-    {"read-card", CliCommand::ReadCard},
-    {"write-card", CliCommand::WriteCard},
-    {"set-baud", CliCommand::SetBaud},
-    {"output-content", CliCommand::OutputContent},
-    {"output-mode", CliCommand::OutputMode},
-    {"monitor", CliCommand::Monitor},
-    {"find", CliCommand::Find},
+    {"ports", CliCommand::Ports, 0},
+    {"read-address", CliCommand::ReadAddress, CMD_READ_ADDRESS},
+    {"write-address", CliCommand::WriteAddress, CMD_WRITE_ADDRESS},
+    {"read-card", CliCommand::ReadCard, CMD_READ_CARD},
+    {"write-card", CliCommand::WriteCard, CMD_WRITE_CARD},
+    {"set-baud", CliCommand::SetBaud, CMD_SET_BAUD},
+    {"output-content", CliCommand::OutputContent, CMD_SET_OUTPUT_CONTENT},
+    {"output-mode", CliCommand::OutputMode, CMD_SET_OUTPUT_MODE},
+    {"monitor", CliCommand::Monitor, 0},
+    {"find", CliCommand::Find, 0},
 };
 
 struct SettingInfo {
@@ -165,6 +166,14 @@ void ParseCommandArguments(CCliOptions& opts, const QStringList& args) {
     }
 }
 } // namespace
+
+QString RequestCommandName(Byte kind) {
+    for (const CommandInfo& c : COMMANDS) {
+        if (c.request != 0 && c.request == kind)
+            return QLatin1String(c.name);
+    }
+    return QStringLiteral("%1").arg(kind, 2, 16, QChar(u'0'));
+}
 
 QString SettingName(CliCommand command, Byte code) {
     for (const SettingInfo& s : SETTINGS) {

@@ -71,5 +71,9 @@ CCliOptions ParseCommandLine(const QStringList& args);
 QString UsageText();
 QString HelpText();
 
+// The command that sends frames of this command code, as the command line
+// spells it ("read-card" for 01); the code in two hex digits when none does.
+QString RequestCommandName(Byte kind);
+
 // "data" or "card-number" and the like, as the options spell them.
 QString SettingName(CliCommand command, Byte code);
