@@ -14,9 +14,6 @@ class Surface;
 // out twice while the program runs.
 struct NativeMenu;
 using HMENU = NativeMenu*;
-using UINT_PTR = std::uintptr_t;
-using ULONG_PTR = std::uintptr_t;
-using LPCSTR = const char*;
 
 inline UINT_PTR MenuToId(HMENU menu) {
     return reinterpret_cast<UINT_PTR>(menu);

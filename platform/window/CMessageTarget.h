@@ -2,12 +2,7 @@
 
 #include "platform/window/WindowMessages.h"
 
-#include <cstdint>
-
 class QWidget;
-
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
 
 // A controller or dialog that answers messages sent to its window by number,
 // such as the notification a control sends to a window the caller named.
