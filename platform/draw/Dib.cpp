@@ -1,32 +1,14 @@
 #include "platform/draw/Dib.h"
 
+#include "platform/draw/LittleEndian.h"
 #include "platform/draw/SysColors.h"
 
-#include <QtEndian>
 #include <array>
 
 namespace {
 
 constexpr int kInfoHeaderSize = 40;
 constexpr int kFileHeaderSize = 14;
-
-quint32 ReadU32(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-quint16 ReadU16(const QByteArray& bytes, int offset) {
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-void AppendU32(QByteArray& bytes, quint32 value) {
-    char buffer[4];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 4);
-}
-void AppendU16(QByteArray& bytes, quint16 value) {
-    char buffer[2];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 2);
-}
 
 bool HasHeader(const QByteArray& dib) {
     return dib.size() >= kInfoHeaderSize && ReadU32(dib, 0) >= kInfoHeaderSize &&

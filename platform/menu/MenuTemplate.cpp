@@ -1,5 +1,6 @@
 #include "platform/menu/MenuTemplate.h"
 
+#include "platform/draw/LittleEndian.h"
 #include "platform/res/ResourceModule.h"
 
 #include <QString>
@@ -23,9 +24,7 @@ public:
     bool Word(UINT* value) {
         if (m_data.size() - m_at < 2)
             return false;
-        const auto low = static_cast<unsigned char>(m_data[m_at]);
-        const auto high = static_cast<unsigned char>(m_data[m_at + 1]);
-        *value = static_cast<UINT>(low | (high << 8));
+        *value = ReadU16(m_data, m_at);
         m_at += 2;
         return true;
     }
@@ -98,10 +97,7 @@ const QByteArray* FindMenuResource(LPCSTR name) {
 
 QByteArray BuildMenuTemplate(const std::vector<MenuTemplateItem>& items) {
     QByteArray bytes;
-    auto word = [&bytes](UINT value) {
-        bytes.append(static_cast<char>(value & 0xFF));
-        bytes.append(static_cast<char>((value >> 8) & 0xFF));
-    };
+    auto word = [&bytes](UINT value) { AppendU16(bytes, static_cast<quint16>(value)); };
     word(0); // version
     word(0); // header size
     for (const MenuTemplateItem& item : items) {

@@ -1,12 +1,12 @@
 #include "platform/menu/ToolBarResource.h"
 
-#include <QtEndian>
+#include "platform/draw/LittleEndian.h"
 
 namespace {
 constexpr int kHeaderWords = 4;
 
 int Word(const QByteArray& bytes, int index) {
-    return qFromLittleEndian<quint16>(bytes.constData() + 2 * index);
+    return ReadU16(bytes, 2 * index);
 }
 } // namespace
 
@@ -29,11 +29,7 @@ std::optional<ToolBarResource> ParseToolBarResource(const QByteArray& bytes) {
 
 QByteArray EncodeToolBarResource(const ToolBarResource& toolbar) {
     QByteArray bytes;
-    auto append = [&bytes](int value) {
-        char word[2];
-        qToLittleEndian(static_cast<quint16>(value), word);
-        bytes.append(word, 2);
-    };
+    auto append = [&bytes](int value) { AppendU16(bytes, static_cast<quint16>(value)); };
     append(toolbar.version);
     append(toolbar.buttonWidth);
     append(toolbar.buttonHeight);
