@@ -190,9 +190,10 @@ bool CSegmentDisplay::OnPaint(QPainter& painter) {
     // The surface keeps the size of the first paint; where the control has
     // grown since, it shows the back colour rather than undefined pixels.
     const QImage& pixels = bitmap->image;
-    const double ratio = std::max(1.0, pixels.devicePixelRatio());
-    const int shownWidth = std::min(width, LogicalPixelOf(pixels.width(), ratio));
-    const int shownHeight = std::min(height, LogicalPixelOf(pixels.height(), ratio));
+    const double ratio = ImageRatio(pixels);
+    const QSize logical = LogicalSize(pixels);
+    const int shownWidth = std::min(width, logical.width());
+    const int shownHeight = std::min(height, logical.height());
     if (width > shownWidth || height > shownHeight)
         painter.fillRect(QRect(0, 0, width, height), ToQColor(m_crBack));
     painter.drawImage(QRectF(0, 0, shownWidth, shownHeight), pixels,

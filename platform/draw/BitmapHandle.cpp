@@ -55,9 +55,9 @@ bool GetObject(HBITMAP bitmap, BITMAP* info) {
         return false;
     info->bmType = 0;
     // In logical pixels: a bitmap made for a dense screen holds more.
-    const double ratio = std::max(1.0, bitmap->image.devicePixelRatio());
-    info->bmWidth = LogicalPixelOf(bitmap->image.width(), ratio);
-    info->bmHeight = LogicalPixelOf(bitmap->image.height(), ratio);
+    const QSize size = LogicalSize(bitmap->image);
+    info->bmWidth = size.width();
+    info->bmHeight = size.height();
     info->bmPlanes = 1;
     info->bmBitsPixel = bitmap->bitsPerPixel;
     info->bmWidthBytes = ((info->bmWidth * bitmap->bitsPerPixel + 15) / 16) * 2;

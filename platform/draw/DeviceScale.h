@@ -30,3 +30,13 @@ inline QImage NewDeviceImage(int width, int height, double ratio, QImage::Format
     image.setDevicePixelRatio(ratio);
     return image;
 }
+
+// The ratio a device image is drawn at (below 1 taken as 1), and its size in
+// logical pixels.
+inline double ImageRatio(const QImage& image) {
+    return std::max(1.0, image.devicePixelRatio());
+}
+inline QSize LogicalSize(const QImage& image) {
+    const double ratio = ImageRatio(image);
+    return QSize(LogicalPixelOf(image.width(), ratio), LogicalPixelOf(image.height(), ratio));
+}

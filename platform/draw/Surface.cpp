@@ -152,7 +152,7 @@ int Surface::Height() const {
 
 void Surface::UpdateRatio() {
     const QImage* target = Target();
-    m_dRatio = target ? std::max(1.0, target->devicePixelRatio()) : 1.0;
+    m_dRatio = target ? ImageRatio(*target) : 1.0;
 }
 
 HBITMAP Surface::SelectObject(HBITMAP bitmap) {

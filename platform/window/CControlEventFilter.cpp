@@ -13,11 +13,6 @@
 #include <QPushButton>
 
 namespace {
-QSize LogicalSize(const QImage& image) {
-    const double ratio = std::max(1.0, image.devicePixelRatio());
-    return QSize(LogicalPixelOf(image.width(), ratio), LogicalPixelOf(image.height(), ratio));
-}
-
 UINT MouseKeyFlags(const QMouseEvent* event) {
     UINT flags = 0;
     if (event->buttons() & Qt::LeftButton)
