@@ -4,8 +4,7 @@
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/NativeMenuTable.h"
 #include "platform/window/CDialog.h"
-#include "platform/window/CWndController.h"
-#include "platform/window/ControlProperties.h"
+#include "platform/window/WindowHandler.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,13 +31,8 @@ void CMenuOwner::OnDrawItem(int, LPDRAWITEMSTRUCT drawItem) {
 
 CMenuOwner* CMenuOwner::Of(QWidget* window) {
     static CMenuOwner defaultHandling;
-    if (window != nullptr) {
-        if (auto* owner = dynamic_cast<CMenuOwner*>(AttachedController(window)))
-            return owner;
-        if (auto* owner = dynamic_cast<CMenuOwner*>(CDialog::FromWidget(window)))
-            return owner;
-    }
-    return &defaultHandling;
+    CMenuOwner* owner = WindowHandler<CMenuOwner>(window);
+    return owner ? owner : &defaultHandling;
 }
 
 bool PostCommandMessage(QWidget* window, UINT id) {
