@@ -4,8 +4,8 @@
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
-#include "serial/com/LineSpeed.h"
 #include "serial/LineSettings.h"
+#include "serial/com/LineSpeed.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,11 +118,9 @@ TEST_F(SensorLink, EveryRequestGetsTheSensorsReply) {
 }
 
 // Reads whatever the master side holds, without waiting.
-void DrainMaster(int master, ByteVector& into) {
-    std::array<Byte, 4096> buffer{};
-    ssize_t n = 0;
-    while ((n = read(master, buffer.data(), buffer.size())) > 0)
-        into.insert(into.end(), buffer.begin(), buffer.begin() + n);
+void DrainMaster(CPtySensor& sensor, ByteVector& into) {
+    const QByteArray bytes = sensor.ReadWaiting();
+    into.insert(into.end(), bytes.begin(), bytes.end());
 }
 
 // Numbered write-card requests, sent to a peer that does not read, until the
@@ -159,7 +157,7 @@ TEST_F(SensorLink, OutputLeavesUnchanged) {
     for (std::size_t at = 0; at < data.size(); at += 1024) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                DrainMaster(m_sensor.MasterFd(), seen);
+                DrainMaster(m_sensor, seen);
                 return m_comm.OutBufferCount() == 0;
             },
             WAIT_MS));
@@ -167,7 +165,7 @@ TEST_F(SensorLink, OutputLeavesUnchanged) {
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            DrainMaster(m_sensor.MasterFd(), seen);
+            DrainMaster(m_sensor, seen);
             return seen.size() >= data.size();
         },
         WAIT_MS));
@@ -190,7 +188,7 @@ TEST_F(SensorLink, StalledLineKeepsAcceptedRequestsInOrderAndRefusesTheRest) {
     ByteVector seen;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            DrainMaster(m_sensor.MasterFd(), seen);
+            DrainMaster(m_sensor, seen);
             return seen.size() >= expected.size() && m_comm.OutBufferCount() == 0;
         },
         WAIT_MS));
@@ -200,7 +198,7 @@ TEST_F(SensorLink, StalledLineKeepsAcceptedRequestsInOrderAndRefusesTheRest) {
     expected.insert(expected.end(), next.begin(), next.end());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            DrainMaster(m_sensor.MasterFd(), seen);
+            DrainMaster(m_sensor, seen);
             return seen.size() >= expected.size();
         },
         WAIT_MS));
@@ -220,7 +218,7 @@ TEST_F(SensorLink, ClosingGivesWaitingBytesTheirSecondThenDropsThem) {
             pollfd fd{m_sensor.MasterFd(), POLLIN, 0};
             if (poll(&fd, 1, WAIT_MS) <= 0)
                 return;
-            DrainMaster(m_sensor.MasterFd(), seen);
+            DrainMaster(m_sensor, seen);
         }
     });
     m_comm.SetPortOpen(false);

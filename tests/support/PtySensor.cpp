@@ -18,6 +18,15 @@ void CPtySensor::OnReadable() {
     m_pty.WriteMaster(reply.data(), reply.size());
 }
 
+QByteArray CPtySensor::ReadWaiting() {
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(m_pty.MasterFd(), buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
 void CPtySensor::Send(const QByteArray& bytes) {
     m_pty.WriteMaster(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -25,6 +25,8 @@ public:
     void Send(const QByteArray& bytes);
     // Stops serving so that a test may read the master itself.
     void StopServing() { m_notifier.setEnabled(false); }
+    // Once serving has stopped: what the master side holds now, without waiting.
+    QByteArray ReadWaiting();
     // The device goes away: the master side closes under the open port.
     void Unplug();
 

@@ -62,12 +62,7 @@ TEST_F(SetupWindow, ALineThatStopsTakingDataRefusesARequestAndStaysOpen) {
     EXPECT_TRUE(m_dlg->Comm().GetPortOpen());
 
     QByteArray wire;
-    const auto drain = [&] {
-        std::array<char, 4096> buffer{};
-        ssize_t n = 0;
-        while ((n = read(m_sensor.MasterFd(), buffer.data(), buffer.size())) > 0)
-            wire.append(buffer.data(), n);
-    };
+    const auto drain = [&] { wire.append(m_sensor.ReadWaiting()); };
     ASSERT_TRUE(WaitFor([&] {
         drain();
         return m_dlg->Comm().OutBufferCount() == 0 && wire.size() >= accepted * 4;
