@@ -3,6 +3,7 @@
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
 #include "tests/support/LiveDrawObjects.h"
+#include "tests/support/SurfaceText.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -38,14 +39,6 @@ protected:
     QPalette m_palette;
     LiveDrawObjects m_live;
 };
-
-// One row of pixels as a string: '#' where the pixel has the colour.
-inline std::string Row(const Surface& dc, int y, int from, int to, COLORREF color) {
-    std::string row;
-    for (int x = from; x < to; ++x)
-        row += dc.GetPixel(x, y) == color ? '#' : '.';
-    return row;
-}
 
 // A picture of an area: one letter per pixel from the legend of colours, '?'
 // for any other colour; rows joined by '|'.

@@ -2,6 +2,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Region.h"
 #include "platform/draw/SysColors.h"
+#include "tests/support/SurfaceText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,6 @@ struct Canvas {
     QImage image;
     Surface dc;
 };
-
-// Pixels of one row as a string: '#' for the colour, '.' for anything else.
-std::string Row(const Surface& dc, int y, int from, int to, COLORREF color) {
-    std::string row;
-    for (int x = from; x < to; ++x)
-        row += dc.GetPixel(x, y) == color ? '#' : '.';
-    return row;
-}
-
-std::string Column(const Surface& dc, int x, int from, int to, COLORREF color) {
-    std::string column;
-    for (int y = from; y < to; ++y)
-        column += dc.GetPixel(x, y) == color ? '#' : '.';
-    return column;
-}
 
 } // namespace
 
