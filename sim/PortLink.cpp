@@ -16,12 +16,6 @@ namespace {
 std::string LinkPath(const std::string& directory, int n) {
     return (fs::path(directory) / ComLinkName(n)).string();
 }
-
-// A dangling link still holds its name: another simulator may be starting.
-bool LinkExists(const std::string& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
 } // namespace
 
 CPortLink::CPortLink(const std::string& directory, int comNumber, const std::string& target)
@@ -29,7 +23,8 @@ CPortLink::CPortLink(const std::string& directory, int comNumber, const std::str
     fs::create_directories(directory);
     if (comNumber == 0) {
         for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST && comNumber == 0; ++n) {
-            if (!LinkExists(LinkPath(directory, n)))
+            // A dangling link holds its name too: another simulator may be starting.
+            if (!ComLinkTaken(directory, n))
                 comNumber = n;
         }
         if (comNumber == 0)

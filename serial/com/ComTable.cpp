@@ -46,12 +46,16 @@ std::string DefaultComPortDirectory() {
     return (config / "qln72t" / "ports").string();
 }
 
+bool ComLinkTaken(const std::string& portDirectory, int n) {
+    return Exists(fs::path(portDirectory) / ComLinkName(n));
+}
+
 int FreeComNumber(const std::string& portDirectory) {
     // The USB and ACM names first: the on-board ttyS nodes exist on most
     // machines whether or not a UART sits behind them.
     for (int n = 3; n <= COM_PORT_LAST + 2; ++n) {
         const int com = n <= COM_PORT_LAST ? n : n - COM_PORT_LAST;
-        if (!Exists(DefaultComDevice(com)) && !Exists(fs::path(portDirectory) / ComLinkName(com)))
+        if (!Exists(DefaultComDevice(com)) && !ComLinkTaken(portDirectory, com))
             return com;
     }
     return 0;

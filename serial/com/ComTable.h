@@ -21,6 +21,10 @@ std::string DefaultComDevice(int n);
 // and not empty, else qln72t/ports in $XDG_CONFIG_HOME, else in ~/.config.
 std::string DefaultComPortDirectory();
 
+// True when the port directory has an entry COMn, a dangling link included:
+// a link whose device is not there yet still holds its name.
+bool ComLinkTaken(const std::string& portDirectory, int n);
+
 // A COM number to give a simulated or virtual port without hiding a real one:
 // the first, in the order COM3..COM16 then COM1, COM2, whose default device
 // does not exist and which has no entry (not even a dangling link) in
