@@ -28,7 +28,8 @@ void EraseNativeMenu(HMENU menu);
 int NativeMenuCount();
 
 // The menu, `root` or one below it, that holds an owner-drawn item with this
-// id (command id or sub-menu handle) and item data; searched depth first.
+// id (command id or sub-menu handle) and item data; searched level by level,
+// the root's own items first.
 HMENU FindMenuHoldingItem(HMENU root, UINT id, ULONG_PTR data);
 
 // Asks the event loop to release the temporary menu wrappers that are due,
