@@ -69,11 +69,14 @@ struct CUsageError {
 // command uses when no --port names one, comma-separated (QLN72T_PORT).
 // Throws CUsageError.
 //
-// Each command is a row of the table of commands in CliOptions.cpp (its name,
-// where its ports come from, the parser of its arguments, its help line), each
-// option a row of the table of options (its names, its value, the commands it
-// goes with, its setter, its help text); the help's lists are written from
-// both. A new command with options of its own is a row in each.
+// Each command is a row of COMMANDS in CliOptions.cpp (its name, where its
+// ports come from, the parser of its arguments, its help line), each option a
+// row of OPTIONS (its names, its value, the commands it goes with, its setter,
+// its help text); the help's lists are written from both. A new command: its
+// CliCommand value, its row in COMMANDS, and for each option of its own a
+// field here and a row in OPTIONS that goes with Only({the command}); the
+// help then shows the option in the command's synopsis and in the list, and
+// refuses it with any other command.
 CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPorts = QString());
 
 // What a usage error prints on standard error: the reason, then where to read more.
