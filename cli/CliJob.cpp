@@ -21,27 +21,39 @@ CExchange ReadAddress(int baud = 0) {
     return {BuildReadAddressRequest(), Awaited::Address, 0, baud};
 }
 
-// The command's one request when it waits for a short reply of its own kind.
-CExchange SettingExchange(const CCliOptions& opts) {
-    ByteVector request;
-    switch (opts.command) {
-    case CliCommand::WriteCard:
-        request = BuildWriteCardRequest(opts.card[0], opts.card[1], opts.card[2], opts.card[3]);
-        break;
-    case CliCommand::SetBaud:
-        request = BuildSetBaudRequest(BaudCode(opts.baud));
-        break;
-    case CliCommand::OutputContent:
-        request = FromStored(BuildOutputContentFrame(opts.settingCode));
-        break;
-    default:
-        request = FromStored(BuildOutputModeFrame(opts.settingCode));
-        break;
+// The command's one request, awaiting a short reply of its own kind unless --no-wait.
+CExchange CommandSettingExchange(const CCliOptions& opts) {
+    CExchange exchange;
+    if (opts.command == CliCommand::WriteCard) {
+        exchange.request =
+            BuildWriteCardRequest(opts.card[0], opts.card[1], opts.card[2], opts.card[3]);
+        exchange.awaited = Awaited::ShortKind;
+        exchange.value = CMD_WRITE_CARD;
+    } else {
+        exchange = SettingExchange(
+            opts.command, opts.command == CliCommand::SetBaud ? opts.baud : opts.settingCode);
     }
-    const Awaited awaited = opts.noWait ? Awaited::Nothing : Awaited::ShortKind;
-    return {request, awaited, request[2], 0};
+    if (opts.noWait)
+        exchange.awaited = Awaited::Nothing;
+    return exchange;
 }
 } // namespace
+
+CExchange SettingExchange(CliCommand command, int value) {
+    ByteVector request;
+    switch (command) {
+    case CliCommand::SetBaud:
+        request = BuildSetBaudRequest(BaudCode(value));
+        break;
+    case CliCommand::OutputContent:
+        request = FromStored(BuildOutputContentFrame(value));
+        break;
+    default:
+        request = FromStored(BuildOutputModeFrame(value));
+        break;
+    }
+    return {request, Awaited::ShortKind, request[2], 0};
+}
 
 QString HexText(std::span<const Byte> bytes) {
     return QString::fromStdString(BytesToHexText(bytes));
@@ -123,7 +135,7 @@ std::optional<CExchange> CCommandJob::Next() {
     case CliCommand::SetBaud:
     case CliCommand::OutputContent:
     case CliCommand::OutputMode:
-        return step == 0 ? std::optional(SettingExchange(m_opts)) : std::nullopt;
+        return step == 0 ? std::optional(CommandSettingExchange(m_opts)) : std::nullopt;
     case CliCommand::Find:
         if (m_nFoundBaud != 0 || step >= m_opts.bauds.size()) {
             m_bFindDone = true;
@@ -132,6 +144,7 @@ std::optional<CExchange> CCommandJob::Next() {
         return ReadAddress(m_opts.bauds[step]);
     case CliCommand::Ports:
     case CliCommand::Monitor:
+    case CliCommand::Provision:
         break;
     }
     return std::nullopt;
@@ -202,6 +215,7 @@ void CCommandJob::Describe(CPortResult& result) const {
         break;
     case CliCommand::Ports:
     case CliCommand::Monitor:
+    case CliCommand::Provision:
         break;
     }
     if (m_opts.noWait)

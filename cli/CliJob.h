@@ -24,6 +24,10 @@ struct CExchange {
     int baud = 0; // find: the line speed to send at; 0 keeps the line as opened
 };
 
+// A setting's request, awaiting its short reply: set-baud with the rate,
+// output-mode and output-content with the setting's code.
+CExchange SettingExchange(CliCommand command, int value);
+
 bool Accepts(const CExchange& exchange, std::span<const Byte> frame);
 
 // Frame bytes as the request text: "68 03 07 0a".

@@ -175,20 +175,25 @@ QStringList SettingNames(CliCommand command) {
     return names;
 }
 
+// One of the command's setting names; what names the value: the command, or
+// an option of provision.
+Byte ParseSetting(CliCommand command, const QString& value, const QString& what,
+                  const QString& syntax) {
+    const auto it = std::find_if(std::begin(SETTINGS), std::end(SETTINGS), [&](const auto& s) {
+        return s.command == command && value == QLatin1String(s.name);
+    });
+    if (it != std::end(SETTINGS))
+        return it->code;
+    const QString nearest = Nearest(value, SettingNames(command));
+    if (nearest.isEmpty())
+        Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(what, value, syntax));
+    Refuse(
+        CCli::tr("%1 的参数“%2”无效：应为 %3；是不是要用“%4”？").arg(what, value, syntax, nearest));
+}
+
 void TakeSetting(CCliOptions& opts, const QStringList& args, const QString& syntax) {
     CheckArgumentCount(opts, args, 1, syntax);
-    const auto it = std::find_if(std::begin(SETTINGS), std::end(SETTINGS), [&](const auto& s) {
-        return s.command == opts.command && args[0] == QLatin1String(s.name);
-    });
-    if (it != std::end(SETTINGS)) {
-        opts.settingCode = it->code;
-        return;
-    }
-    const QString nearest = Nearest(args[0], SettingNames(opts.command));
-    if (nearest.isEmpty())
-        Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(opts.commandName, args[0], syntax));
-    Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3；是不是要用“%4”？")
-               .arg(opts.commandName, args[0], syntax, nearest));
+    opts.settingCode = ParseSetting(opts.command, args[0], opts.commandName, syntax);
 }
 
 // Where a command's ports come from.
@@ -233,6 +238,12 @@ constexpr CommandInfo COMMANDS[] = {
     {"find", CliCommand::Find, 0, PortUse::AllByDefault, nullptr, nullptr,
      QT_TRANSLATE_NOOP("CCli", "在每个串口上依次用各波特率读地址，报告哪些串口\n"
                                "的传感器应答、在哪个波特率和地址")},
+    {"provision", CliCommand::Provision, 0, PortUse::Given, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "成批设置：每个串口上等传感器接上，给它下一个\n"
+                               "地址（从 --first 起，每个地址只给一次）和所给\n"
+                               "的设置，每个传感器报告一行并响铃，等它断电或\n"
+                               "拔下后再等下一个；按 Ctrl+C 或地址用完时结束，\n"
+                               "并报告总结")},
 };
 
 // The command's arguments as the help and the refusals write them.
@@ -261,6 +272,7 @@ struct OptionInfo {
     unsigned commands;    // Only(the commands it goes with); 0: every command
     OptionSetter set;
     const char* text;
+    bool required = false; // the command it goes with needs it
 };
 
 constexpr OptionInfo OPTIONS[] = {
@@ -326,6 +338,51 @@ constexpr OptionInfo OPTIONS[] = {
     {"--sequential", 0, nullptr, Only({CliCommand::Find}),
      [](CCliOptions& opts, const QString&, const QString&) { opts.sequential = true; },
      QT_TRANSLATE_NOOP("CCli", "find：逐个探测串口；默认同时探测所有串口")},
+    {"--first", 0, "N", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.first = ParseNumber(value, 0, 255, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：分配的第一个地址（0～255）"), true},
+    {"--last", 0, "M", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.last = ParseNumber(value, 0, 255, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：分配的最后一个地址，用完时结束；默认\n255")},
+    {"--factory-address", 0, "A", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.factoryAddress = ParseNumber(value, 0, 255, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：新传感器出厂时的地址，默认 1；不能在\n"
+                               "--first 到 --last 之内")},
+    {"--set-baud", 0, "RATE", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString&) {
+         opts.baud = ParseSensorRate(value);
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：并设置传感器波特率")},
+    {"--output-mode", 0, "MODE", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.outputMode = ParseSetting(CliCommand::OutputMode, value, name,
+                                        SettingNames(CliCommand::OutputMode).join(u'|'));
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：并设置输出方式（continuous、single\n或 answer）")},
+    {"--output-content", 0, "CONTENT", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.outputContent = ParseSetting(CliCommand::OutputContent, value, name,
+                                           SettingNames(CliCommand::OutputContent).join(u'|'));
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：并设置输出内容（data 或 card-number）")},
+    {"--log", 0, "FILE.csv", Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         if (value.isEmpty())
+             Refuse(CCli::tr("选项 %1 需要一个文件名。").arg(name));
+         opts.log = value;
+     },
+     QT_TRANSLATE_NOOP("CCli", "provision：每个传感器在这个 CSV 文件末尾记一行；\n"
+                               "用同一个文件再次运行时接着分配，已记下的地址\n"
+                               "不再分配")},
+    {"--quiet", 'q', nullptr, Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString&, const QString&) { opts.quiet = true; },
+     QT_TRANSLATE_NOOP("CCli", "provision：设好一个传感器时不响铃")},
     {"--help", 'h', nullptr, 0,
      [](CCliOptions& opts, const QString&, const QString&) { opts.help = true; },
      QT_TRANSLATE_NOOP("CCli", "显示本帮助")},
@@ -436,6 +493,18 @@ void CheckOptionsGoWith(const CCliOptions& opts, const QList<const OptionInfo*>&
     }
 }
 
+void CheckProvisionRange(const CCliOptions& opts) {
+    if (opts.last < opts.first)
+        Refuse(CCli::tr("--last %1 小于 --first %2。").arg(opts.last).arg(opts.first));
+    // Every new sensor would look as if it had been given its address already.
+    if (opts.factoryAddress >= opts.first && opts.factoryAddress <= opts.last)
+        Refuse(CCli::tr("出厂地址 %1 在分配范围 %2～%3 之内：新传感器会像已分配过的一样。"
+                        "请让 --first 和 --last 避开它，或用 --factory-address 给出出厂地址。")
+                   .arg(opts.factoryAddress)
+                   .arg(opts.first)
+                   .arg(opts.last));
+}
+
 void CheckPortList(const QStringList& ports) {
     if (ports.contains(QStringLiteral("all")) && ports.size() > 1)
         Refuse(CCli::tr("--port all 已包括所有串口，不能再与其他 --port 同用。"));
@@ -481,18 +550,37 @@ QString HelpEntry(const QString& name, const QString& text) {
     return entry + text.split(u'\n').join(u'\n' + indent) + u'\n';
 }
 
+// A command's synopsis: its name, its arguments and its own options, in lines
+// that fit the help's width, each further one indented under the name.
+QString CommandSynopsis(const CommandInfo& c) {
+    QStringList words = {QLatin1String(c.name)};
+    if (c.parse != nullptr)
+        words << Syntax(c);
+    for (const OptionInfo& o : OPTIONS) {
+        if (o.commands == Only({c.command}))
+            words << (o.required ? OptionSyntax(o) : QStringLiteral("[%1]").arg(OptionSyntax(o)));
+    }
+    constexpr qsizetype WIDTH = 77; // the two blanks before it included
+    QString synopsis;
+    qsizetype lineStart = 0;
+    for (const QString& word : words) {
+        if (synopsis.isEmpty()) {
+            synopsis = word;
+        } else if (synopsis.size() - lineStart + 1 + word.size() + 2 > WIDTH) {
+            synopsis += QStringLiteral("\n    ");
+            lineStart = synopsis.size() - 2; // the indent under the entry's own two blanks
+            synopsis += word;
+        } else {
+            synopsis += u' ' + word;
+        }
+    }
+    return synopsis;
+}
+
 QString CommandList() {
     QString list = CCli::tr("命令:") + u'\n';
-    for (const CommandInfo& c : COMMANDS) {
-        QString synopsis = QLatin1String(c.name);
-        if (c.parse != nullptr)
-            synopsis += u' ' + Syntax(c);
-        for (const OptionInfo& o : OPTIONS) {
-            if (o.commands == Only({c.command}))
-                synopsis += QStringLiteral(" [%1]").arg(OptionSyntax(o));
-        }
-        list += HelpEntry(synopsis, CCli::tr(c.text));
-    }
+    for (const CommandInfo& c : COMMANDS)
+        list += HelpEntry(CommandSynopsis(c), CCli::tr(c.text));
     return list;
 }
 
@@ -548,6 +636,13 @@ CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPort
     else
         CheckArgumentCount(opts, positional, 0, QString());
     CheckOptionsGoWith(opts, given);
+    for (const OptionInfo& o : OPTIONS) {
+        if (o.required && (o.commands & Only({opts.command})) != 0 &&
+            std::find(given.begin(), given.end(), &o) == given.end())
+            Refuse(CCli::tr("%1 需要选项 %2。").arg(opts.commandName, OptionSyntax(o)));
+    }
+    if (opts.command == CliCommand::Provision)
+        CheckProvisionRange(opts);
     TakePorts(opts, command, defaultPorts);
     if (opts.command == CliCommand::Find && opts.bauds.isEmpty())
         opts.bauds = QList<int>(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end());
@@ -589,7 +684,8 @@ QString HelpText() {
                     "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
                     "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
                     "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
-                    "有多个串口时取最大的退出码。\n") +
+                    "有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器\n"
+                    "失败时为 0，有失败时为 1。\n") +
            u'\n' + CCli::tr("环境:") + u'\n' +
            HelpEntry(QStringLiteral("QLN72T_PORT"),
                      CCli::tr("不给 --port 时要用的串口：一个，或用逗号分隔的\n"
@@ -606,5 +702,8 @@ QString HelpText() {
                     "  qln72t --port COM3 --port COM4 set-baud 38400\n"
                     "                              同时设置两个传感器的波特率\n"
                     "  QLN72T_PORT=COM3,COM4 qln72t read-address\n"
-                    "                              读 COM3 和 COM4 上传感器的地址\n");
+                    "                              读 COM3 和 COM4 上传感器的地址\n"
+                    "  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400\n"
+                    "         --log station.csv    在两个串口上给接上的新传感器依次分配地址\n"
+                    "                              10、11……并设置波特率，记入 station.csv\n");
 }

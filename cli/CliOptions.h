@@ -25,6 +25,7 @@ enum class CliCommand {
     OutputMode,
     Monitor,
     Find,
+    Provision,
 };
 
 // Exit codes; with several ports the highest wins.
@@ -36,6 +37,8 @@ inline constexpr int EXIT_NOT_WRITTEN = 4; // a result could not be written
 inline constexpr int EXIT_INTERRUPTED = 130;
 
 inline constexpr int DEFAULT_TIMEOUT_MS = 1000;
+// The address every new sensor comes with.
+inline constexpr int DEFAULT_FACTORY_ADDRESS = 1;
 
 struct CCliOptions {
     CliCommand command = CliCommand::Ports;
@@ -56,6 +59,15 @@ struct CCliOptions {
     std::array<Byte, 4> card{}; // write-card
     Byte settingCode = 0;       // output-content, output-mode
     QList<int> bauds;           // find
+    // provision: the addresses to give, what new sensors come with, the
+    // settings to make (0: leave alone), the log, and no bell.
+    int first = -1;
+    int last = 255;
+    int factoryAddress = DEFAULT_FACTORY_ADDRESS;
+    Byte outputMode = 0;
+    Byte outputContent = 0;
+    QString log;
+    bool quiet = false;
 
     bool AllPorts() const { return ports == QStringList{QStringLiteral("all")}; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QTextStream>
 
@@ -33,3 +34,7 @@ int CheckResultsWritten(QTextStream& out, int exitCode);
 // refuses writes, before anything else can open a file: a port opened later
 // must never become standard output and receive the results.
 void KeepStandardDescriptors();
+
+// Local time to the millisecond with its offset from UTC (ISO 8601):
+// 2024-05-01T14:03:07.250+02:00.
+QString TimeStamp(const QDateTime& time);

@@ -8,28 +8,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <cstdlib>
 
 namespace {
-
-// Local time to the millisecond with its offset from UTC (ISO 8601):
-// 2024-05-01T14:03:07.250+02:00.
-QString TimeStamp(const QDateTime& time) {
-    const int offset = time.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2")
-               .arg(minutes / 60, 2, 10, QChar(u'0'))
-               .arg(minutes % 60, 2, 10, QChar(u'0'));
-}
-
-// Told on standard error when no port is present, in one line: with the
-// reason when there are ports this user may not open.
-QString NoPortText() {
-    const QString hint = CMSComm::DeniedDevicesHint();
-    return hint.isEmpty() ? CCli::tr("没有找到任何现有的串口。")
-                          : CCli::tr("没有找到任何现有的串口；%1").arg(hint);
-}
 
 CPortTarget TargetFor(const QString& given) {
     CPortTarget target;
@@ -44,6 +24,12 @@ CPortTarget TargetFor(const QString& given) {
     return target;
 }
 } // namespace
+
+QString NoPortText() {
+    const QString hint = CMSComm::DeniedDevicesHint();
+    return hint.isEmpty() ? CCli::tr("没有找到任何现有的串口。")
+                          : CCli::tr("没有找到任何现有的串口；%1").arg(hint);
+}
 
 std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
     std::vector<CPortTarget> targets;

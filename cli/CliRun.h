@@ -57,3 +57,7 @@ private:
 // Resolves the --port names; every present COM port for an empty list (or
 // "all"). Throws CUsageError when two names stand for one device.
 std::vector<CPortTarget> ResolvePorts(const QStringList& ports);
+
+// Told on standard error when no port is present, in one line: with the
+// reason when there are ports this user may not open.
+QString NoPortText();

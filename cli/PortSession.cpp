@@ -7,7 +7,46 @@ QString CPortTarget::Label() const {
     return com == 0 ? device : QStringLiteral("%1 (%2)").arg(given, device);
 }
 
-namespace {} // namespace
+QString LineAt(const QString& line, int baud) {
+    QStringList fields = line.split(u',');
+    if (baud > 0)
+        fields[0] = QString::number(baud);
+    return fields.join(u',');
+}
+
+void OpenPort(CMSComm& comm, const CPortTarget& target, const QString& line) {
+    if (target.com > 0)
+        comm.SetCommPort(static_cast<short>(target.com));
+    else
+        comm.SetDevice(target.device);
+    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+    comm.SetInBufferSize(1024);
+    comm.SetOutBufferSize(1024);
+    comm.SetSettings(line);
+    comm.SetPortOpen(true);
+    comm.SetRThreshold(1);
+    comm.SetInputLen(0);
+    comm.GetInput();
+}
+
+CNoReply NoAwaitedReply(int timeoutMs, int attempts, const ByteVector& badReply,
+                        const ByteVector& unexpectedReply) {
+    if (!badReply.empty())
+        return {QStringLiteral("checksum"), CCli::tr("应答校验错误：%1").arg(HexText(badReply)),
+                badReply};
+    if (!unexpectedReply.empty()) {
+        QJsonObject ignored;
+        return {
+            QStringLiteral("unexpected-reply"),
+            CCli::tr("%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）", nullptr, attempts)
+                .arg(timeoutMs)
+                .arg(HexText(unexpectedReply), DescribeReply(unexpectedReply, ignored)),
+            unexpectedReply};
+    }
+    return {QStringLiteral("no-reply"),
+            CCli::tr("%1 毫秒内没有应答（共发送 %n 次）", nullptr, attempts).arg(timeoutMs),
+            {}};
+}
 
 CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options)
     : m_target(target), m_opts(options), m_job(options) {
@@ -20,30 +59,11 @@ CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options
 
 CPortSession::~CPortSession() = default;
 
-QString CPortSession::LineAt(int baud) const {
-    QStringList fields = m_opts.line.split(u',');
-    if (baud > 0)
-        fields[0] = QString::number(baud);
-    return fields.join(u',');
-}
-
 bool CPortSession::Open() {
     if (m_bOpened || m_bFinished)
         return m_bOpened;
     try {
-        // The same steps, in the same order, as the window's opening of the port.
-        if (m_target.com > 0)
-            m_comm.SetCommPort(static_cast<short>(m_target.com));
-        else
-            m_comm.SetDevice(m_target.device);
-        m_comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
-        m_comm.SetInBufferSize(1024);
-        m_comm.SetOutBufferSize(1024);
-        m_comm.SetSettings(LineAt(0));
-        m_comm.SetPortOpen(true);
-        m_comm.SetRThreshold(1);
-        m_comm.SetInputLen(0);
-        m_comm.GetInput();
+        OpenPort(m_comm, m_target, m_opts.line);
     } catch (const CCommError& e) {
         Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
         return false;
@@ -84,7 +104,7 @@ void CPortSession::NextExchange() {
     m_result.reply.clear();
     if (m_exchange.baud > 0) {
         try {
-            m_comm.SetSettings(LineAt(m_exchange.baud));
+            m_comm.SetSettings(LineAt(m_opts.line, m_exchange.baud));
         } catch (const CCommError& e) {
             Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
             return;
@@ -149,23 +169,10 @@ void CPortSession::OnTimeout() {
         NextExchange();
         return;
     }
-    const int attempts = m_nAttempt;
-    if (!m_badReply.empty()) {
-        m_result.reply = m_badReply;
-        Fail(EXIT_NO_REPLY, QStringLiteral("checksum"),
-             CCli::tr("应答校验错误：%1").arg(HexText(m_badReply)));
-    } else if (!m_unexpectedReply.empty()) {
-        m_result.reply = m_unexpectedReply;
-        QJsonObject ignored;
-        Fail(EXIT_NO_REPLY, QStringLiteral("unexpected-reply"),
-             CCli::tr("%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）", nullptr, attempts)
-                 .arg(m_opts.timeoutMs)
-                 .arg(HexText(m_unexpectedReply), DescribeReply(m_unexpectedReply, ignored)));
-    } else {
-        Fail(
-            EXIT_NO_REPLY, QStringLiteral("no-reply"),
-            CCli::tr("%1 毫秒内没有应答（共发送 %n 次）", nullptr, attempts).arg(m_opts.timeoutMs));
-    }
+    const CNoReply why =
+        NoAwaitedReply(m_opts.timeoutMs, m_nAttempt, m_badReply, m_unexpectedReply);
+    m_result.reply = why.reply;
+    Fail(EXIT_NO_REPLY, why.kind, why.text);
 }
 
 void CPortSession::OnLinkLost() {

@@ -18,6 +18,23 @@ struct CPortTarget {
     QString Label() const;
 };
 
+// The line settings of --line at another speed (0 keeps the given one).
+QString LineAt(const QString& line, int baud);
+
+// Opens the port at these line settings, with the same steps, in the same
+// order, as the window's opening of the port. Throws CCommError.
+void OpenPort(CMSComm& comm, const CPortTarget& target, const QString& line);
+
+// Why an awaited reply did not come, once the retries are spent: the error's
+// kind and text, and the reply to report (a bad or an unexpected one).
+struct CNoReply {
+    QString kind;
+    QString text;
+    ByteVector reply;
+};
+CNoReply NoAwaitedReply(int timeoutMs, int attempts, const ByteVector& badReply,
+                        const ByteVector& unexpectedReply);
+
 // Runs one command on one port: opens it, sends each request of the job, waits
 // for the awaited reply up to the timeout, sends again up to the retries, and
 // closes the port when done. Everything runs on the event loop, so any number
@@ -62,7 +79,6 @@ private:
     void Succeed();
     void Fail(int exitCode, const QString& kind, const QString& error);
     void Finish();
-    QString LineAt(int baud) const;
 
     CPortTarget m_target;
     const CCliOptions& m_opts;

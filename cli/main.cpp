@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/CliRun.h"
+#include "cli/ProvisionRun.h"
 #include "process/StopSignals.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,21 @@ void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
         return;
     if (translator.load(QStringLiteral(":/i18n/qln72t_en.qm")))
         app.installTranslator(&translator);
+}
+// Runs a command's run (CCliRun, CProvisionRun) to its exit code: Ctrl+C
+// interrupts it, its Done ends the event loop.
+template <typename CommandRun>
+int Execute(QCoreApplication& app, CStopSignals& stopSignals, CommandRun& run) {
+    QObject::connect(&stopSignals, &CStopSignals::Stopped, &run, &CommandRun::Interrupt);
+    QObject::connect(&run, &CommandRun::Done, &app, &QCoreApplication::exit);
+    int code = -1;
+    try {
+        code = run.Start();
+    } catch (const CUsageError& e) {
+        QTextStream(stderr) << UsageErrorText(e);
+        return EXIT_USAGE;
+    }
+    return code >= 0 ? code : app.exec();
 }
 } // namespace
 
@@ -55,15 +71,10 @@ int main(int argc, char** argv) {
         return EXIT_NOT_OPENED;
     std::signal(SIGPIPE, SIG_IGN);
 
-    CCliRun run(options);
-    QObject::connect(&stopSignals, &CStopSignals::Stopped, &run, &CCliRun::Interrupt);
-    QObject::connect(&run, &CCliRun::Done, &app, &QCoreApplication::exit);
-    int code = -1;
-    try {
-        code = run.Start();
-    } catch (const CUsageError& e) {
-        err << UsageErrorText(e);
-        return EXIT_USAGE;
+    if (options.command == CliCommand::Provision) {
+        CProvisionRun run(options);
+        return Execute(app, stopSignals, run);
     }
-    return code >= 0 ? code : app.exec();
+    CCliRun run(options);
+    return Execute(app, stopSignals, run);
 }

@@ -33,11 +33,26 @@ ByteVector CSensorModel::Feed(std::span<const Byte> bytes) {
     return replies;
 }
 
+void CSensorModel::SetUnanswered(Byte command, bool takesEffect) {
+    const unsigned bit = 1U << (command & 0x1F);
+    m_unanswered |= bit;
+    m_unheard = takesEffect ? m_unheard & ~bit : m_unheard | bit;
+}
+
 ByteVector CSensorModel::Answer(std::span<const Byte> frame) {
     const std::size_t length = frame[1];
     if (FrameChecksum(frame.subspan(1, length - 1)) != frame[length])
         return {};
     const Byte command = frame[2];
+    const unsigned bit = 1U << (command & 0x1F);
+    if ((m_unheard & bit) != 0)
+        return {};
+    if ((m_unanswered & bit) != 0) {
+        m_unanswered &= ~bit; // answered normally below, then dropped
+        static_cast<void>(Answer(frame));
+        m_unanswered |= bit;
+        return {};
+    }
     if (length == 3)
         return command == CMD_READ_ADDRESS
                    ? ShortReply(CMD_READ_ADDRESS, static_cast<Byte>(m_nAddress))

@@ -45,6 +45,10 @@ public:
     void RemoveCard() { m_bCard = false; }
     int IntervalMs() const { return m_nIntervalMs; }
     void SetIntervalMs(int ms);
+    // A faulty line: requests of this command get no reply. With takesEffect
+    // they still do what they ask (the reply is lost on the way back), else
+    // the sensor never hears them.
+    void SetUnanswered(Byte command, bool takesEffect);
 
 private:
     ByteVector Answer(std::span<const Byte> frame);
@@ -60,6 +64,8 @@ private:
     std::array<Byte, 4> m_cardData{};
     int m_nIntervalMs = DEFAULT_INTERVAL_MS;
     Clock::time_point m_nextOutput{};
+    unsigned m_unanswered = 0; // bit n: command n gets no reply
+    unsigned m_unheard = 0;    // bit n: and is not heard at all
 
     // The request being collected: start byte, length byte, then the rest.
     std::array<Byte, 8> m_request{};

@@ -68,6 +68,12 @@ struct SimOptions {
     int lineRate = 0; // 0: answer at any line speed
     bool continuous = false;
     bool freeCom = false;
+    // The sensor that SIGUSR1 plugs in: the same one (-1), or a new one from
+    // the factory with this address and, with replugCard, this card in front.
+    int replugAddress = -1;
+    bool replugCard = false;
+    std::array<Byte, 4> replugCardData{};
+    int replugGapMs = 0; // how long the port is away between the pull and the plug
 };
 
 // --help asks for the usage and gets it on standard output with status 0; a
@@ -79,7 +85,8 @@ struct SimOptions {
     std::fprintf(out,
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
-                 "                  [--continuous]\n"
+                 "                  [--continuous] [--replug-address A] [--replug-card HEX]\n"
+                 "                  [--replug-gap MS]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "       qln72t-sim --help | --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
@@ -92,6 +99,13 @@ struct SimOptions {
                  "  --line RATE     hear and answer only while the port is set to RATE baud,\n"
                  "                  like a sensor on a real line (default: at any speed)\n"
                  "  --continuous    start in continuous output (needs --card)\n"
+                 "  --replug-address A\n"
+                 "                  SIGUSR1 plugs in a new sensor from the factory with address A\n"
+                 "                  (default: the same sensor, as it was)\n"
+                 "  --replug-card HEX\n"
+                 "                  and with this card in front (needs --replug-address)\n"
+                 "  --replug-gap MS the port is away for MS between the pull and the plug\n"
+                 "                  (default 0: the new device is there at once)\n"
                  "  --free-com      print a COM number whose own device does not exist and\n"
                  "                  which is not linked in the port directory, and exit\n"
                  "                  (status 1 when there is none)\n"
@@ -110,6 +124,15 @@ long ParseNumber(const char* text, long low, long high, const char* what) {
     return value;
 }
 
+std::array<Byte, 4> ParseCard(const char* text, const char* message) {
+    ByteVector bytes;
+    if (std::strlen(text) != 8 || HexTextToBytes(text, bytes) != 4)
+        Usage(message);
+    std::array<Byte, 4> card{};
+    std::copy(bytes.begin(), bytes.end(), card.begin());
+    return card;
+}
+
 SimOptions ParseOptions(int argc, char** argv) {
     static const option longOptions[] = {{"port-dir", required_argument, nullptr, 'd'},
                                          {"com", required_argument, nullptr, 'c'},
@@ -120,6 +143,9 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"line", required_argument, nullptr, 'l'},
                                          {"continuous", no_argument, nullptr, 'C'},
                                          {"free-com", no_argument, nullptr, 'f'},
+                                         {"replug-address", required_argument, nullptr, 'A'},
+                                         {"replug-card", required_argument, nullptr, 'K'},
+                                         {"replug-gap", required_argument, nullptr, 'g'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, 'v'},
                                          {nullptr, 0, nullptr, 0}};
@@ -137,14 +163,22 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'a':
             opts.address = static_cast<int>(ParseNumber(optarg, 0, 255, "bad --address"));
             break;
-        case 'k': {
-            ByteVector bytes;
-            if (std::strlen(optarg) != 8 || HexTextToBytes(optarg, bytes) != 4)
-                Usage("--card takes eight hex digits");
-            std::copy(bytes.begin(), bytes.end(), opts.cardData.begin());
+        case 'k':
+            opts.cardData = ParseCard(optarg, "--card takes eight hex digits");
             opts.card = true;
             break;
-        }
+        case 'A':
+            opts.replugAddress =
+                static_cast<int>(ParseNumber(optarg, 0, 255, "bad --replug-address"));
+            break;
+        case 'K':
+            opts.replugCardData = ParseCard(optarg, "--replug-card takes eight hex digits");
+            opts.replugCard = true;
+            break;
+        case 'g':
+            opts.replugGapMs =
+                static_cast<int>(ParseNumber(optarg, 0, 3600000, "bad --replug-gap"));
+            break;
         case 'n':
             opts.cardNumber = static_cast<unsigned long>(
                 ParseNumber(optarg, 0, 0xFFFFFFFFL, "bad --card-number"));
@@ -181,6 +215,8 @@ SimOptions ParseOptions(int argc, char** argv) {
         Usage("unexpected argument");
     if (opts.continuous && !opts.card)
         Usage("--continuous needs --card");
+    if (opts.replugCard && opts.replugAddress < 0)
+        Usage("--replug-card needs --replug-address");
     return opts;
 }
 
@@ -199,22 +235,50 @@ bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
     return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
 }
 
+// SIGUSR1: the device is pulled and one is plugged in under the same COM name.
+// With a gap the name points nowhere meanwhile, as a USB adapter that is away;
+// with a re-plug address the sensor on it is a new one from the factory.
+void Replug(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorModel& sensor,
+            const SimOptions& opts, const sigset_t& waitMask, LineStats& stats) {
+    stats.unreadAtPull += device->SlaveUnread();
+    ++stats.replugs;
+    if (opts.replugGapMs > 0) {
+        link.Retarget(link.Path() + ".unplugged");
+        device.reset();
+        std::fprintf(stderr, "qln72t-sim: unplugged for %d ms\n", opts.replugGapMs);
+        const auto back = CSensorModel::Clock::now() + std::chrono::milliseconds(opts.replugGapMs);
+        int wait = 0;
+        while (g_stopSignal == 0 && (wait = MillisecondsUntil(back)) > 0) {
+            timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
+            ppoll(nullptr, 0, &timeout, &waitMask);
+        }
+    }
+    // The new device is linked before the old one goes, so without a gap the
+    // COM name never points nowhere.
+    auto next = std::make_unique<CPseudoTerminal>();
+    link.Retarget(next->SlavePath());
+    device = std::move(next);
+    if (opts.replugAddress >= 0) {
+        sensor = CSensorModel();
+        sensor.SetAddress(opts.replugAddress);
+        sensor.SetIntervalMs(opts.intervalMs);
+        if (opts.replugCard)
+            sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.replugCardData);
+    }
+    std::fprintf(stderr, "qln72t-sim: replugged as %s, address %d\n", device->SlavePath().c_str(),
+                 sensor.Address());
+}
+
 void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorModel& sensor,
-           int lineRate, const sigset_t& waitMask) {
+           const SimOptions& opts, const sigset_t& waitMask) {
     std::array<Byte, 256> buffer{};
     LineStats stats;
     int replugsDone = 0;
+    const int lineRate = opts.lineRate;
     while (g_stopSignal == 0) {
         if (g_replugs != replugsDone) {
             replugsDone = g_replugs;
-            // The new device is linked before the old one goes, so the COM
-            // name never points nowhere.
-            auto next = std::make_unique<CPseudoTerminal>();
-            link.Retarget(next->SlavePath());
-            stats.unreadAtPull += device->SlaveUnread();
-            ++stats.replugs;
-            device = std::move(next);
-            std::fprintf(stderr, "qln72t-sim: replugged as %s\n", device->SlavePath().c_str());
+            Replug(device, link, sensor, opts, waitMask, stats);
         }
         if (g_statsAsked != 0) {
             g_statsAsked = 0;
@@ -287,7 +351,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "qln72t-sim: COM%d -> %s (link %s), address %d\n", link.ComNumber(),
                      pty->SlavePath().c_str(), link.Path().c_str(), sensor.Address());
-        Serve(pty, link, sensor, opts.lineRate, waitMask);
+        Serve(pty, link, sensor, opts, waitMask);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qln72t-sim: %s\n", e.what());
         return 1;

@@ -372,30 +372,6 @@ all at once</translation>
         <translation>Options:</translation>
     </message>
     <message>
-        <source>退出码:
-  0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
-  2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
-  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
-  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
-有多个串口时取最大的退出码。
-</source>
-        <translation>Exit status:
-  0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
-  2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
-  4    a result could not be written (standard output full or closed, or the
-       program reading it has gone)
-  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
-With several ports the highest code wins.
-</translation>
-    </message>
-    <message>
         <source>环境:</source>
         <translation>Environment:</translation>
     </message>
@@ -410,30 +386,6 @@ separated by commas, such as COM3,COM4</translation>
 ~/.config/qln72t/ports</source>
         <translation>the port directory holding COMn links; default
 ~/.config/qln72t/ports</translation>
-    </message>
-    <message>
-        <source>例子:
-  qln72t find                 找出所有串口上的传感器
-  qln72t --port COM3 read-address
-                              读 COM3 上传感器的地址
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              读卡，结果为一行 JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              同时设置两个传感器的波特率
-  QLN72T_PORT=COM3,COM4 qln72t read-address
-                              读 COM3 和 COM4 上传感器的地址
-</source>
-        <translation>Examples:
-  qln72t find                 look for sensors on every present port
-  qln72t --port COM3 read-address
-                              read the address of the sensor on COM3
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              read the card, the result as one line of JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              set the baud rate of two sensors at once
-  QLN72T_PORT=COM3,COM4 qln72t read-address
-                              read the address of the sensors on COM3 and COM4
-</translation>
     </message>
     <message>
         <source>无法写出结果：%1</source>
@@ -456,6 +408,296 @@ separated by commas, such as COM3,COM4</translation>
     <message>
         <source>没有找到任何现有的串口；%1</source>
         <translation>no serial port is present; %1</translation>
+    </message>
+    <message>
+        <source>成批设置：每个串口上等传感器接上，给它下一个
+地址（从 --first 起，每个地址只给一次）和所给
+的设置，每个传感器报告一行并响铃，等它断电或
+拔下后再等下一个；按 Ctrl+C 或地址用完时结束，
+并报告总结</source>
+        <translation>the installer&apos;s loop: on each port wait for a
+sensor, give it the next address (from --first,
+each address once) and the settings asked for,
+report it in one line with a bell, wait until it
+is powered off or unplugged, then wait for the
+next; ends with a summary on Ctrl+C or when the
+addresses are used up</translation>
+    </message>
+    <message>
+        <source>provision：分配的第一个地址（0～255）</source>
+        <translation>provision: the first address to give (0..255)</translation>
+    </message>
+    <message>
+        <source>provision：分配的最后一个地址，用完时结束；默认
+255</source>
+        <translation>provision: the last address to give; the run
+ends when it is used; default 255</translation>
+    </message>
+    <message>
+        <source>provision：新传感器出厂时的地址，默认 1；不能在
+--first 到 --last 之内</source>
+        <translation>provision: the address new sensors come with,
+default 1; it may not lie from --first to --last</translation>
+    </message>
+    <message>
+        <source>provision：并设置传感器波特率</source>
+        <translation>provision: also set the sensor&apos;s baud rate</translation>
+    </message>
+    <message>
+        <source>provision：并设置输出方式（continuous、single
+或 answer）</source>
+        <translation>provision: also set the output mode
+(continuous, single or answer)</translation>
+    </message>
+    <message>
+        <source>provision：并设置输出内容（data 或 card-number）</source>
+        <translation>provision: also set the output content (data or
+card-number)</translation>
+    </message>
+    <message>
+        <source>选项 %1 需要一个文件名。</source>
+        <translation>option %1 needs a file name.</translation>
+    </message>
+    <message>
+        <source>provision：每个传感器在这个 CSV 文件末尾记一行；
+用同一个文件再次运行时接着分配，已记下的地址
+不再分配</source>
+        <translation>provision: append one row per sensor to this CSV
+file; a run with the same file continues it and
+never gives an address written in it again</translation>
+    </message>
+    <message>
+        <source>provision：设好一个传感器时不响铃</source>
+        <translation>provision: no bell after each sensor</translation>
+    </message>
+    <message>
+        <source>--last %1 小于 --first %2。</source>
+        <translation>--last %1 is below --first %2.</translation>
+    </message>
+    <message>
+        <source>出厂地址 %1 在分配范围 %2～%3 之内：新传感器会像已分配过的一样。请让 --first 和 --last 避开它，或用 --factory-address 给出出厂地址。</source>
+        <translation>the factory address %1 lies in the range %2 to %3: every new sensor would look set up already. Keep --first and --last clear of it, or give the factory address with --factory-address.</translation>
+    </message>
+    <message>
+        <source>%1 需要选项 %2。</source>
+        <translation>%1 needs the option %2.</translation>
+    </message>
+    <message>
+        <source>退出码:
+  0    所有串口都成功（find：至少一个传感器应答）
+  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
+       应答）
+  2    用法错误
+  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
+  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
+有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器
+失败时为 0，有失败时为 1。
+</source>
+        <translation>Exit status:
+  0    every port succeeded (find: any sensor answered)
+  1    some port gave no reply or a wrong one in time, or its device went away
+       (find: no sensor answered)
+  2    bad usage
+  3    some port could not be opened (missing, taken, no permission, or
+       settings the driver refuses)
+  4    a result could not be written (standard output full or closed, or the
+       program reading it has gone)
+  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
+With several ports the highest code wins. provision ends normally on Ctrl+C:
+with 0 when no sensor failed, 1 when one did.
+</translation>
+    </message>
+    <message>
+        <source>例子:
+  qln72t find                 找出所有串口上的传感器
+  qln72t --port COM3 read-address
+                              读 COM3 上传感器的地址
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              读卡，结果为一行 JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              同时设置两个传感器的波特率
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              读 COM3 和 COM4 上传感器的地址
+  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400
+         --log station.csv    在两个串口上给接上的新传感器依次分配地址
+                              10、11……并设置波特率，记入 station.csv
+</source>
+        <translation>Examples:
+  qln72t find                 look for sensors on every present port
+  qln72t --port COM3 read-address
+                              read the address of the sensor on COM3
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              read the card, the result as one line of JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              set the baud rate of two sensors at once
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              read the address of the sensors on COM3 and COM4
+  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400
+         --log station.csv    give the new sensors plugged into COM3 and COM4
+                              the addresses 10, 11 ... and 38400 baud, each
+                              written to station.csv
+</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件 %1：%2</source>
+        <translation>cannot open the log %1: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 不是普通文件。</source>
+        <translation>the log %1 is not a regular file.</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 正被另一个 provision 使用。</source>
+        <translation>the log %1 is in use by another provision run.</translation>
+    </message>
+    <message>
+        <source>无法锁定记录文件 %1：%2</source>
+        <translation>cannot lock the log %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取记录文件 %1：%2</source>
+        <translation>cannot read the log %1: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 不是 provision 的记录：%2</source>
+        <translation>%1 is not a provision log: %2</translation>
+    </message>
+    <message>
+        <source>第一行应为“%1”</source>
+        <translation>its first line should be &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>第 %1 条记录</source>
+        <translation>record %1</translation>
+    </message>
+    <message>
+        <source>%1 有 %2 栏，应为 6 栏</source>
+        <translation>%1 has %2 columns, not 6</translation>
+    </message>
+    <message>
+        <source>%1 的新地址“%2”无效</source>
+        <translation>the new address &quot;%2&quot; of %1 is not valid</translation>
+    </message>
+    <message>
+        <source>无法写入记录文件 %1：%2</source>
+        <translation>cannot write the log %1: %2</translation>
+    </message>
+    <message>
+        <source>地址 %1 已由本次分配过，跳过，未作改动</source>
+        <translation>address %1 was given out by this run already: skipped, left as it is</translation>
+    </message>
+    <message>
+        <source>已中断，未发送</source>
+        <translation>interrupted, not sent</translation>
+    </message>
+    <message>
+        <source>设备已断开，未发送</source>
+        <translation>the device went away, not sent</translation>
+    </message>
+    <message>
+        <source>地址 %1 → %2</source>
+        <translation>address %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>%1 未确认（%2）</source>
+        <translation>%1 not confirmed (%2)</translation>
+    </message>
+    <message>
+        <source>，读回地址 %1：%2 留给下一个传感器</source>
+        <translation>, read back address %1: %2 goes to the next sensor</translation>
+    </message>
+    <message>
+        <source>，读回地址 %1：已用掉</source>
+        <translation>, read back address %1: used up</translation>
+    </message>
+    <message>
+        <source>，读不回地址：%1 算作已用掉</source>
+        <translation>, no address read back: %1 counts as used up</translation>
+    </message>
+    <message>
+        <source>%1 失败（%2）</source>
+        <translation>%1 failed (%2)</translation>
+    </message>
+    <message>
+        <source>%1 未做（%2）</source>
+        <translation>%1 not done (%2)</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已设好</source>
+        <translation>set up</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>FAILED</translation>
+    </message>
+    <message>
+        <source>注意：%1。每个传感器设好后请给它断电或拔下，再接下一个。</source>
+        <translation>Note: %1. Power each sensor off (or unplug it) once it is set up, then connect the next.</translation>
+    </message>
+    <message numerus="yes">
+        <source>接着记录文件 %1：其中已记有 %n 个传感器，已分配的地址不再分配。</source>
+        <translation>
+            <numerusform>Continuing the log %1: it holds one sensor; its address is not given again.</numerusform>
+            <numerusform>Continuing the log %1: it holds %n sensors; their addresses are not given again.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>地址 %1～%2 已全部分配。</source>
+        <translation>every address from %1 to %2 has been given out.</translation>
+    </message>
+    <message>
+        <source>在 %1 上等待传感器；分配地址 %2～%3，下一个为 %4%5。</source>
+        <translation>Waiting for sensors on %1; addresses %2 to %3, the next is %4%5.</translation>
+    </message>
+    <message>
+        <source>，然后 %1</source>
+        <translation>, then %1</translation>
+    </message>
+    <message>
+        <source>（继续等待）</source>
+        <translation> (still waiting)</translation>
+    </message>
+    <message numerus="yes">
+        <source>设好 %n 个传感器</source>
+        <translation>
+            <numerusform>set up one sensor</numerusform>
+            <numerusform>set up %n sensors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>跳过 %n 个</source>
+        <translation>
+            <numerusform>skipped one</numerusform>
+            <numerusform>skipped %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>失败 %n 个</source>
+        <translation>
+            <numerusform>one failed</numerusform>
+            <numerusform>%n failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>失败：</source>
+        <translation>failed: </translation>
+    </message>
+    <message>
+        <source>地址已用完。</source>
+        <translation>the addresses are used up.</translation>
+    </message>
+    <message>
+        <source>下一个空闲地址：%1</source>
+        <translation>next free address: %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <set>
+
+// The addresses of one provision run, --first to --last: handed out lowest
+// first and each once. One that a run handed out (or the log it continues
+// holds) is never given again, unless no sensor took it (a write that the
+// sensor never heard), which gives it back for the next sensor.
+class CAddressPool {
+public:
+    CAddressPool(int first, int last);
+
+    // Handed out by this run or held in its log, whether or not in the range.
+    bool IsHandedOut(int address) const { return m_used.count(address) != 0; }
+    // The lowest free address, now handed out; nothing when none is left.
+    std::optional<int> Take();
+    // An address no sensor took goes to the next one.
+    void GiveBack(int address) { m_used.erase(address); }
+    // An address a sensor already holds (from the log).
+    void MarkUsed(int address) { m_used.insert(address); }
+    // The lowest free address; -1 when none is left.
+    int NextFree() const;
+
+private:
+    int m_nFirst;
+    int m_nLast;
+    std::set<int> m_used;
+};
+
+// One sensor as the log keeps it. An address of -1 is an empty column.
+struct CProvisionRow {
+    QString time;
+    QString port;
+    int oldAddress = -1;
+    int newAddress = -1; // the address the sensor holds by this run, given or used up
+    QString settings;
+    QString result;
+};
+
+// Why a log cannot be used, and the exit code that goes with it.
+struct CLogError {
+    int exitCode;
+    QString text;
+};
+
+// The CSV log of provision: a header line, then one row per sensor, appended
+// and flushed to the disk row by row, so that a crash or a pulled cable loses
+// nothing written before. A run holds the file locked, so that two runs on
+// one log never hand out one address twice.
+class CProvisionLog {
+public:
+    CProvisionLog() = default;
+    ~CProvisionLog();
+    CProvisionLog(const CProvisionLog&) = delete;
+    CProvisionLog& operator=(const CProvisionLog&) = delete;
+
+    // Opens path, creating it with its header when it does not exist or is
+    // empty, and reads the rows it holds. Throws CLogError.
+    void Open(const QString& path);
+    bool IsOpen() const { return m_hFile >= 0; }
+    const QString& Path() const { return m_strPath; }
+    // The rows already in the log when it was opened, and their new addresses.
+    int RowsRead() const { return m_nRowsRead; }
+    const QList<int>& AddressesRead() const { return m_addressesRead; }
+
+    // Appends one row and flushes it to the disk; false when it could not be
+    // written, with the reason in Error().
+    bool Append(const CProvisionRow& row);
+    const QString& Error() const { return m_strError; }
+
+    static const char* Header();
+
+private:
+    void Read(const QByteArray& contents);
+    bool WriteAll(const QByteArray& bytes);
+
+    int m_hFile = -1;
+    QString m_strPath;
+    int m_nRowsRead = 0;
+    QList<int> m_addressesRead;
+    bool m_bNeedsNewline = false; // the last line read had no end: a cut-off row
+    QString m_strError;
+};
+
+// A CSV record (RFC 4180): fields with a comma, a quote or a line break are
+// quoted, quotes doubled. Without the line end.
+QByteArray CsvRecord(const QStringList& fields);
+// Splits CSV text into records; quoted fields may hold line breaks.
+QList<QStringList> CsvRecords(const QByteArray& text);

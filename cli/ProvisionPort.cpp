@@ -1,0 +1,347 @@
+#include "cli/ProvisionPort.h"
+
+#include "cli/CliOutput.h"
+#include "protocol/ReplyMeaning.h"
+#include "serial/CommError.h"
+
+#include <QDateTime>
+
+CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& options,
+                               CAddressPool& pool)
+    : m_target(target), m_opts(options), m_pool(pool) {
+    m_pollTimer.setInterval(POLL_MS);
+    connect(&m_pollTimer, &QTimer::timeout, this, &CProvisionPort::OnPollTick);
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_replyTimer, &QTimer::timeout, this, &CProvisionPort::OnReplyTimeout);
+    connect(&m_comm, &CMSComm::OnComm, this, &CProvisionPort::OnComm);
+    connect(&m_comm, &CMSComm::LinkLost, this, &CProvisionPort::OnLinkLost);
+    // The settings every sensor gets after its address, in this order.
+    if (m_opts.baud != 0)
+        m_settings << SettingExchange(CliCommand::SetBaud, m_opts.baud);
+    if (m_opts.outputMode != 0)
+        m_settings << SettingExchange(CliCommand::OutputMode, m_opts.outputMode);
+    if (m_opts.outputContent != 0)
+        m_settings << SettingExchange(CliCommand::OutputContent, m_opts.outputContent);
+    for (const CExchange& setting : m_settings) {
+        CSensorStep step;
+        step.name = RequestCommandName(setting.request[2]);
+        switch (setting.request[2]) {
+        case CMD_SET_BAUD:
+            step.value = QString::number(m_opts.baud);
+            break;
+        case CMD_SET_OUTPUT_MODE:
+            step.value = SettingName(CliCommand::OutputMode, m_opts.outputMode);
+            break;
+        default:
+            step.value = SettingName(CliCommand::OutputContent, m_opts.outputContent);
+            break;
+        }
+        m_settingSteps << step;
+    }
+}
+
+CProvisionPort::~CProvisionPort() {
+    ClosePort();
+}
+
+void CProvisionPort::Start() {
+    m_pollTimer.start();
+    TryOpen();
+}
+
+void CProvisionPort::Stop() {
+    m_bStopping = true;
+    if (m_state != State::SettingUp)
+        End();
+}
+
+void CProvisionPort::OnPollTick() {
+    switch (m_state) {
+    case State::Absent:
+        TryOpen();
+        break;
+    case State::Waiting:
+        Poll();
+        break;
+    case State::Leaving:
+        if (m_lastHeard.elapsed() >= std::max(GONE_MS, m_opts.timeoutMs)) {
+            EnterWaiting(); // powered off or unplugged: the next one may come
+            return;
+        }
+        Poll();
+        break;
+    case State::SettingUp:
+    case State::Ended:
+        break;
+    }
+}
+
+// A port that is missing, taken or refused is waited for: a USB adapter
+// comes and goes. Each new reason is told once.
+void CProvisionPort::TryOpen() {
+    try {
+        OpenPort(m_comm, m_target, m_opts.line);
+    } catch (const CCommError& e) {
+        m_comm.SetPortOpen(false);
+        if (e.Text() != m_strOpenError && onNotice)
+            onNotice(*this, e.Text());
+        m_strOpenError = e.Text();
+        return;
+    }
+    m_bOpen = true;
+    m_strOpenError.clear();
+    EnterWaiting();
+}
+
+void CProvisionPort::ClosePort() {
+    if (!m_bOpen)
+        return;
+    m_bOpen = false;
+    m_comm.SetPortOpen(false);
+}
+
+void CProvisionPort::EnterWaiting() {
+    m_state = State::Waiting;
+    m_comm.GetInput(); // what the last sensor said is old
+    m_reader.Reset();
+    Poll();
+}
+
+void CProvisionPort::Poll() {
+    try {
+        m_comm.SetOutput(BuildReadAddressRequest());
+    } catch (const CCommError&) {
+        OnLinkLost(); // a write refused is a port gone; it is waited for
+    }
+}
+
+void CProvisionPort::OnComm() {
+    if (!m_bOpen)
+        return;
+    const ByteVector bytes = m_comm.GetInput();
+    for (const ReplyRead& read : m_reader.Feed(bytes)) {
+        if (m_state == State::SettingUp) {
+            if (!m_bAwaiting)
+                continue;
+            if (!read.checksumOk)
+                m_badReply = read.frame;
+            else if (!Accepts(m_exchange, read.frame))
+                m_unexpectedReply = read.frame;
+            else
+                EndExchange(true, read.frame, {});
+            continue;
+        }
+        if (!read.checksumOk)
+            continue;
+        const ReplyMeaning meaning = InterpretReply(read.frame);
+        if (meaning.kind != ReplyKind::AddressReply)
+            continue;
+        if (m_state == State::Leaving)
+            m_lastHeard.restart();
+        else if (m_state == State::Waiting)
+            Found(meaning.address);
+    }
+}
+
+void CProvisionPort::OnLinkLost() {
+    if (!m_bOpen)
+        return;
+    ClosePort();
+    if (m_state == State::SettingUp) {
+        if (m_bAwaiting)
+            EndExchange(false, {}, {QStringLiteral("lost"), CCli::tr("设备已断开"), {}});
+        return;
+    }
+    if (m_state != State::Ended)
+        m_state = State::Absent; // the sensor went with it; the port is waited for
+}
+
+void CProvisionPort::Exchange(const CExchange& exchange, Then then) {
+    m_exchange = exchange;
+    m_then = then;
+    m_nAttempt = 0;
+    m_badReply.clear();
+    m_unexpectedReply.clear();
+    if (!m_bOpen) {
+        EndExchange(false, {}, {QStringLiteral("lost"), CCli::tr("设备已断开"), {}});
+        return;
+    }
+    SendExchange();
+}
+
+void CProvisionPort::SendExchange() {
+    ++m_nAttempt;
+    m_bAwaiting = true;
+    try {
+        m_comm.SetOutput(m_exchange.request);
+    } catch (const CCommError& e) {
+        ClosePort();
+        EndExchange(false, {}, {QStringLiteral("lost"), e.Text(), {}});
+        return;
+    }
+    m_replyTimer.start(m_opts.timeoutMs);
+}
+
+void CProvisionPort::OnReplyTimeout() {
+    if (!m_bAwaiting)
+        return;
+    if (m_nAttempt <= m_opts.retries) {
+        SendExchange();
+        return;
+    }
+    EndExchange(false, {},
+                NoAwaitedReply(m_opts.timeoutMs, m_nAttempt, m_badReply, m_unexpectedReply));
+}
+
+void CProvisionPort::EndExchange(bool ok, const ByteVector& reply, const CNoReply& why) {
+    if (!m_bAwaiting)
+        return;
+    m_bAwaiting = false;
+    m_replyTimer.stop();
+    (this->*m_then)(ok, reply, why);
+}
+
+void CProvisionPort::Found(int address) {
+    m_pollTimer.stop();
+    m_sensor = CSensorResult();
+    m_sensor.time = TimeStamp(QDateTime::currentDateTime());
+    m_sensor.oldAddress = address;
+    if (m_pool.IsHandedOut(address)) {
+        // Set up already, by this run or the one its log continues: not renumbered.
+        m_sensor.outcome = CSensorResult::Outcome::Skipped;
+        m_sensor.errorKind = QStringLiteral("handed-out");
+        m_sensor.error = CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address);
+        m_state = State::SettingUp;
+        FinishSensor();
+        return;
+    }
+    const std::optional<int> next = m_pool.Take();
+    if (!next) {
+        End(); // the addresses are used up: the run ends
+        return;
+    }
+    m_state = State::SettingUp;
+    m_nGiving = *next;
+    CSensorStep write;
+    write.name = RequestCommandName(CMD_WRITE_ADDRESS);
+    write.value = QString::number(m_nGiving);
+    m_sensor.steps << write;
+    Exchange({BuildWriteAddressRequest(m_nGiving), Awaited::AddressWritten},
+             &CProvisionPort::AddressWritten);
+}
+
+void CProvisionPort::AddressWritten(bool ok, const ByteVector&, const CNoReply& why) {
+    CSensorStep& step = m_sensor.steps.last();
+    if (ok) {
+        step.ok = true;
+        m_sensor.newAddress = m_nGiving;
+        NextSetting();
+        return;
+    }
+    step.error = why.text;
+    step.errorKind = why.kind;
+    // Not confirmed: whether the sensor holds the address now decides whether
+    // it is used up. A sensor that is gone cannot tell: used up, to be safe.
+    if (!m_bOpen) {
+        m_sensor.newAddress = m_nGiving;
+        FinishSensor();
+        return;
+    }
+    Exchange({BuildReadAddressRequest(), Awaited::Address}, &CProvisionPort::AddressReadBack);
+}
+
+void CProvisionPort::AddressReadBack(bool ok, const ByteVector& reply, const CNoReply&) {
+    if (!ok) {
+        m_sensor.newAddress = m_nGiving; // unknown: never given to another one
+        FinishSensor();
+        return;
+    }
+    m_sensor.readBack = InterpretReply(reply).address;
+    if (m_sensor.readBack == m_nGiving) {
+        // It took the address: the settings follow, the failure stays reported.
+        m_sensor.newAddress = m_nGiving;
+        NextSetting();
+        return;
+    }
+    m_pool.GiveBack(m_nGiving);
+    m_sensor.givenBack = true;
+    FinishSensor();
+}
+
+void CProvisionPort::NextSetting() {
+    const qsizetype done = m_sensor.steps.size() - 1; // after the address
+    if (done == m_settings.size()) {
+        FinishSensor();
+        return;
+    }
+    m_sensor.steps << m_settingSteps[done];
+    if (m_bStopping || !m_bOpen) {
+        // Stopped, or the device has gone: what is left is reported undone.
+        for (qsizetype i = done; i < m_settings.size(); ++i) {
+            if (i > done)
+                m_sensor.steps << m_settingSteps[i];
+            CSensorStep& step = m_sensor.steps.last();
+            step.done = false;
+            step.errorKind = m_bOpen ? QStringLiteral("interrupted") : QStringLiteral("lost");
+            step.error = m_bOpen ? CCli::tr("已中断，未发送") : CCli::tr("设备已断开，未发送");
+        }
+        FinishSensor();
+        return;
+    }
+    Exchange(m_settings[done], &CProvisionPort::SettingDone);
+}
+
+void CProvisionPort::SettingDone(bool ok, const ByteVector&, const CNoReply& why) {
+    CSensorStep& step = m_sensor.steps.last();
+    step.ok = ok;
+    step.error = why.text;
+    step.errorKind = why.kind;
+    NextSetting();
+}
+
+void CProvisionPort::FinishSensor() {
+    if (m_sensor.outcome != CSensorResult::Outcome::Skipped) {
+        const auto failed = std::find_if(m_sensor.steps.begin(), m_sensor.steps.end(),
+                                         [](const CSensorStep& s) { return !s.ok; });
+        if (failed != m_sensor.steps.end()) {
+            m_sensor.outcome = CSensorResult::Outcome::Failed;
+            m_sensor.errorKind = failed->errorKind;
+            m_sensor.error = failed->error;
+        }
+    }
+    m_nGiving = -1;
+    if (onSensor)
+        onSensor(*this, m_sensor);
+    if (m_bStopping)
+        End();
+    else
+        Leave();
+}
+
+// Waits until the sensor stops answering: it is being powered off, which is
+// also how it takes its new settings.
+void CProvisionPort::Leave() {
+    if (!m_bOpen) {
+        m_state = State::Absent; // it went with its port
+        m_pollTimer.start();
+        return;
+    }
+    m_state = State::Leaving;
+    m_lastHeard.start();
+    m_reader.Reset();
+    m_pollTimer.start();
+    Poll();
+}
+
+void CProvisionPort::End() {
+    if (m_state == State::Ended)
+        return;
+    m_state = State::Ended;
+    m_pollTimer.stop();
+    m_replyTimer.stop();
+    m_bAwaiting = false;
+    ClosePort();
+    if (onEnded)
+        onEnded(*this);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "cli/CliJob.h"
+#include "cli/PortSession.h"
+#include "cli/ProvisionLog.h"
+#include "protocol/ReplyReader.h"
+#include "serial/CMSComm.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+// One request of a sensor's set-up and what came of it.
+struct CSensorStep {
+    QString name;  // write-address, set-baud, output-mode, output-content
+    QString value; // as the options write it
+    bool ok = false;
+    bool done = true; // false: not sent, the run was stopped before it
+    QString error;
+    QString errorKind;
+};
+
+// What one sensor came to.
+struct CSensorResult {
+    enum class Outcome { SetUp, Failed, Skipped };
+    Outcome outcome = Outcome::SetUp;
+    QString time;
+    int oldAddress = -1;
+    int newAddress = -1;    // the address it holds by this run: given, or used up
+    int readBack = -1;      // after a write that was not confirmed; -1: none read
+    bool givenBack = false; // the write was not taken: its address goes to the next sensor
+    QList<CSensorStep> steps;
+    QString error; // why it failed or was skipped, for people
+    QString errorKind;
+};
+
+// The installer's loop on one port: wait for a sensor (the port may come and
+// go), give it the next address of the run's pool and the settings asked for,
+// report it, wait until it stops answering, and again. Polling is quiet and
+// runs a few times a second; everything runs on the event loop, so the ports
+// of a run work at once in one thread.
+class CProvisionPort : public QObject {
+public:
+    CProvisionPort(const CPortTarget& target, const CCliOptions& options, CAddressPool& pool);
+    ~CProvisionPort() override;
+
+    const CPortTarget& Target() const { return m_target; }
+    bool IsEnded() const { return m_state == State::Ended; }
+
+    // Called with each sensor's result; may stop this port or others.
+    std::function<void(CProvisionPort&, const CSensorResult&)> onSensor;
+    // Said once for each new reason the port cannot be opened.
+    std::function<void(CProvisionPort&, const QString&)> onNotice;
+    // The loop has ended.
+    std::function<void(CProvisionPort&)> onEnded;
+
+    void Start();
+    // Ends the loop: at once while it waits, after the request in progress
+    // while it sets up a sensor (the sensor is then reported with what is left
+    // undone).
+    void Stop();
+
+    // How often a waiting port asks for a sensor.
+    static constexpr int POLL_MS = 250;
+    // A sensor that has not answered for this long (or the --timeout, if
+    // longer) has been powered off or unplugged.
+    static constexpr int GONE_MS = 800;
+
+private:
+    enum class State { Absent, Waiting, SettingUp, Leaving, Ended };
+    using Then = void (CProvisionPort::*)(bool ok, const ByteVector& reply, const CNoReply& why);
+
+    void OnPollTick();
+    void TryOpen();
+    void ClosePort();
+    void EnterWaiting();
+    void Poll();
+    void OnComm();
+    void OnLinkLost();
+    void OnReplyTimeout();
+
+    void Exchange(const CExchange& exchange, Then then);
+    void SendExchange();
+    void EndExchange(bool ok, const ByteVector& reply, const CNoReply& why);
+
+    void Found(int address);
+    void AddressWritten(bool ok, const ByteVector& reply, const CNoReply& why);
+    void AddressReadBack(bool ok, const ByteVector& reply, const CNoReply& why);
+    void NextSetting();
+    void SettingDone(bool ok, const ByteVector& reply, const CNoReply& why);
+    void FinishSensor();
+    void Leave();
+    void End();
+
+    CPortTarget m_target;
+    const CCliOptions& m_opts;
+    CAddressPool& m_pool;
+    CMSComm m_comm;
+    CReplyReader m_reader;
+    QTimer m_pollTimer;
+    QTimer m_replyTimer;
+    QElapsedTimer m_lastHeard; // Leaving: since the sensor last answered
+    State m_state = State::Absent;
+    bool m_bOpen = false;
+    bool m_bStopping = false;
+    QString m_strOpenError; // the last reason told
+
+    CExchange m_exchange;
+    Then m_then = nullptr;
+    bool m_bAwaiting = false;
+    int m_nAttempt = 0;
+    ByteVector m_badReply;
+    ByteVector m_unexpectedReply;
+
+    CSensorResult m_sensor;
+    int m_nGiving = -1;          // the address being written
+    QList<CExchange> m_settings; // the settings still to make, in order
+    QList<CSensorStep> m_settingSteps;
+};

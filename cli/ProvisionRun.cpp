@@ -1,0 +1,339 @@
+#include "cli/ProvisionRun.h"
+
+#include "cli/CliOutput.h"
+#include "cli/CliRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <unistd.h>
+
+namespace {
+QJsonValue AddressValue(int address) {
+    return address < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(address);
+}
+
+// A step's value as JSON: numbers for addresses and rates, names otherwise.
+QJsonValue StepValue(const CSensorStep& step) {
+    bool number = false;
+    const int value = step.value.toInt(&number);
+    return number ? QJsonValue(value) : QJsonValue(step.value);
+}
+
+QString StepResult(const CSensorStep& step) {
+    return step.ok     ? QStringLiteral("ok")
+           : step.done ? QStringLiteral("failed")
+                       : QStringLiteral("not-sent");
+}
+
+// What became of the address, for people.
+QString AddressText(const CSensorResult& sensor) {
+    const CSensorStep& write = sensor.steps.first();
+    const QString change = CCli::tr("地址 %1 → %2").arg(sensor.oldAddress).arg(write.value);
+    if (write.ok)
+        return change;
+    QString text = CCli::tr("%1 未确认（%2）").arg(change, write.error);
+    if (sensor.givenBack)
+        text +=
+            CCli::tr("，读回地址 %1：%2 留给下一个传感器").arg(sensor.readBack).arg(write.value);
+    else if (sensor.readBack >= 0)
+        text += CCli::tr("，读回地址 %1：已用掉").arg(sensor.readBack);
+    else
+        text += CCli::tr("，读不回地址：%1 算作已用掉").arg(write.value);
+    return text;
+}
+
+QString SettingText(const CSensorStep& step) {
+    const QString setting = QStringLiteral("%1 %2").arg(step.name, step.value);
+    if (step.ok)
+        return setting;
+    return step.done ? CCli::tr("%1 失败（%2）").arg(setting, step.error)
+                     : CCli::tr("%1 未做（%2）").arg(setting, step.error);
+}
+
+// One line for a sensor: the port, the address it had and got, each setting
+// and how it went.
+QString SensorText(const CPortTarget& target, const CSensorResult& sensor) {
+    const QString label = target.Label() + CCli::tr("：");
+    if (sensor.outcome == CSensorResult::Outcome::Skipped)
+        return label + sensor.error;
+    QStringList parts = {AddressText(sensor)};
+    for (qsizetype i = 1; i < sensor.steps.size(); ++i)
+        parts << SettingText(sensor.steps[i]);
+    return label + parts.join(CCli::tr("，")) + CCli::tr("：") +
+           (sensor.outcome == CSensorResult::Outcome::SetUp ? CCli::tr("已设好")
+                                                            : CCli::tr("失败"));
+}
+
+QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor) {
+    QJsonObject object{{QStringLiteral("kind"), QStringLiteral("sensor")},
+                       {QStringLiteral("time"), sensor.time},
+                       {QStringLiteral("port"), target.given},
+                       {QStringLiteral("device"), target.device},
+                       {QStringLiteral("old_address"), sensor.oldAddress},
+                       {QStringLiteral("new_address"), AddressValue(sensor.newAddress)}};
+    if (sensor.readBack >= 0)
+        object[QStringLiteral("read_back")] = sensor.readBack;
+    QJsonArray steps;
+    for (const CSensorStep& step : sensor.steps) {
+        QJsonObject s{{QStringLiteral("step"), step.name},
+                      {QStringLiteral("value"), StepValue(step)},
+                      {QStringLiteral("result"), StepResult(step)}};
+        if (!step.ok) {
+            s[QStringLiteral("error")] = step.error;
+            s[QStringLiteral("error_kind")] = step.errorKind;
+        }
+        steps << s;
+    }
+    object[QStringLiteral("steps")] = steps;
+    switch (sensor.outcome) {
+    case CSensorResult::Outcome::SetUp:
+        object[QStringLiteral("result")] = QStringLiteral("ok");
+        break;
+    case CSensorResult::Outcome::Failed:
+        object[QStringLiteral("result")] = QStringLiteral("failed");
+        break;
+    case CSensorResult::Outcome::Skipped:
+        object[QStringLiteral("result")] = QStringLiteral("skipped");
+        break;
+    }
+    if (sensor.outcome != CSensorResult::Outcome::SetUp) {
+        object[QStringLiteral("error")] = sensor.error;
+        object[QStringLiteral("error_kind")] = sensor.errorKind;
+    }
+    return object;
+}
+
+// The log's row: the settings with their results in words that do not
+// depend on the language; the result with its reason for people.
+CProvisionRow SensorRow(const CPortTarget& target, const CSensorResult& sensor) {
+    CProvisionRow row;
+    row.time = sensor.time;
+    row.port = target.given;
+    row.oldAddress = sensor.oldAddress;
+    row.newAddress = sensor.newAddress;
+    QStringList settings;
+    for (qsizetype i = 1; i < sensor.steps.size(); ++i) {
+        const CSensorStep& step = sensor.steps[i];
+        settings << QStringLiteral("%1=%2 %3")
+                        .arg(step.name, step.value, step.ok ? StepResult(step) : step.errorKind);
+    }
+    row.settings = settings.join(QStringLiteral("; "));
+    switch (sensor.outcome) {
+    case CSensorResult::Outcome::SetUp:
+        row.result = QStringLiteral("ok");
+        break;
+    case CSensorResult::Outcome::Failed:
+        row.result = QStringLiteral("failed: ") + SensorText(target, sensor);
+        break;
+    case CSensorResult::Outcome::Skipped:
+        row.result = QStringLiteral("skipped: ") + sensor.error;
+        break;
+    }
+    return row;
+}
+} // namespace
+
+CProvisionRun::CProvisionRun(const CCliOptions& options)
+    : m_opts(options), m_pool(options.first, options.last), m_out(&ResultOutput()), m_err(stderr) {}
+
+int CProvisionRun::Start() {
+    const std::vector<CPortTarget> targets = ResolvePorts(m_opts.ports);
+    if (targets.empty()) {
+        m_err << NoPortText() << Qt::endl;
+        return EXIT_NOT_OPENED;
+    }
+    if (!m_opts.log.isEmpty()) {
+        try {
+            m_log.Open(m_opts.log);
+        } catch (const CLogError& e) {
+            m_err << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl;
+            return e.exitCode;
+        }
+        for (int address : m_log.AddressesRead())
+            m_pool.MarkUsed(address);
+    }
+    PrintStart(targets);
+    if (m_pool.NextFree() < 0) {
+        PrintSummary();
+        return Finish(EXIT_ALL_DONE);
+    }
+    for (const CPortTarget& target : targets) {
+        auto port = std::make_unique<CProvisionPort>(target, m_opts, m_pool);
+        port->onSensor = [this](CProvisionPort& p, const CSensorResult& s) { OnSensor(p, s); };
+        port->onNotice = [this](CProvisionPort& p, const QString& text) { OnNotice(p, text); };
+        port->onEnded = [this](CProvisionPort&) {
+            QMetaObject::invokeMethod(this, &CProvisionRun::OnPortEnded, Qt::QueuedConnection);
+        };
+        m_ports.push_back(std::move(port));
+    }
+    for (const auto& port : m_ports)
+        port->Start();
+    return -1;
+}
+
+void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
+    QStringList ports;
+    for (const CPortTarget& target : targets)
+        ports << target.given;
+    const int next = m_pool.NextFree();
+    if (m_opts.json) {
+        QJsonObject start{{QStringLiteral("kind"), QStringLiteral("start")},
+                          {QStringLiteral("ports"), QJsonArray::fromStringList(ports)},
+                          {QStringLiteral("first"), m_opts.first},
+                          {QStringLiteral("last"), m_opts.last},
+                          {QStringLiteral("factory_address"), m_opts.factoryAddress},
+                          {QStringLiteral("next_address"), AddressValue(next)},
+                          {QStringLiteral("warning"), PowerCycleWarning()}};
+        if (m_log.IsOpen()) {
+            start[QStringLiteral("log")] = m_log.Path();
+            QJsonArray addresses;
+            for (int address : m_log.AddressesRead())
+                addresses << address;
+            start[QStringLiteral("log_rows")] = m_log.RowsRead();
+            start[QStringLiteral("log_addresses")] = addresses;
+        }
+        PrintJson(start);
+        return;
+    }
+    m_out << CCli::tr("注意：%1。每个传感器设好后请给它断电或拔下，再接下一个。")
+                 .arg(PowerCycleWarning())
+          << Qt::endl;
+    if (m_log.IsOpen() && m_log.RowsRead() > 0)
+        m_out << CCli::tr("接着记录文件 %1：其中已记有 %n 个传感器，已分配的地址不再分配。",
+                          nullptr, m_log.RowsRead())
+                     .arg(m_log.Path())
+              << Qt::endl;
+    if (next < 0)
+        m_out << CCli::tr("地址 %1～%2 已全部分配。").arg(m_opts.first).arg(m_opts.last)
+              << Qt::endl;
+    else
+        m_out << CCli::tr("在 %1 上等待传感器；分配地址 %2～%3，下一个为 %4%5。")
+                     .arg(ports.join(QStringLiteral(", ")))
+                     .arg(m_opts.first)
+                     .arg(m_opts.last)
+                     .arg(next)
+                     .arg(SettingsText())
+              << Qt::endl;
+}
+
+// ", then set-baud 38400, output-mode answer" for the start line.
+QString CProvisionRun::SettingsText() const {
+    QStringList settings;
+    if (m_opts.baud != 0)
+        settings << QStringLiteral("set-baud %1").arg(m_opts.baud);
+    if (m_opts.outputMode != 0)
+        settings << QStringLiteral("output-mode %1")
+                        .arg(SettingName(CliCommand::OutputMode, m_opts.outputMode));
+    if (m_opts.outputContent != 0)
+        settings << QStringLiteral("output-content %1")
+                        .arg(SettingName(CliCommand::OutputContent, m_opts.outputContent));
+    return settings.isEmpty() ? QString()
+                              : CCli::tr("，然后 %1").arg(settings.join(CCli::tr("，")));
+}
+
+void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) {
+    const CPortTarget& target = port.Target();
+    switch (sensor.outcome) {
+    case CSensorResult::Outcome::SetUp:
+        ++m_nSetUp;
+        break;
+    case CSensorResult::Outcome::Skipped:
+        ++m_nSkipped;
+        break;
+    case CSensorResult::Outcome::Failed: {
+        m_failedText << SensorText(target, sensor);
+        QJsonObject failed{{QStringLiteral("port"), target.given},
+                           {QStringLiteral("device"), target.device},
+                           {QStringLiteral("old_address"), sensor.oldAddress},
+                           {QStringLiteral("new_address"), AddressValue(sensor.newAddress)},
+                           {QStringLiteral("error"), sensor.error},
+                           {QStringLiteral("error_kind"), sensor.errorKind}};
+        m_failedJson << failed;
+        break;
+    }
+    }
+    if (m_opts.json)
+        PrintJson(SensorJson(target, sensor));
+    else
+        m_out << SensorText(target, sensor) << Qt::endl;
+    if (!m_opts.quiet && isatty(STDERR_FILENO)) {
+        m_err << '\a';
+        m_err.flush();
+    }
+    if (m_log.IsOpen() && !m_bLogFailed && !m_log.Append(SensorRow(target, sensor))) {
+        // Without its log the run could hand out an address twice next time.
+        m_bLogFailed = true;
+        m_err << CCli::tr("qln72t：%1").arg(m_log.Error()) << Qt::endl;
+        StopAll();
+    }
+    if (m_pool.NextFree() < 0)
+        StopAll(); // the addresses are used up
+}
+
+void CProvisionRun::OnNotice(CProvisionPort& port, const QString& text) {
+    m_out.flush();
+    m_err << port.Target().Label() << CCli::tr("：") << text << CCli::tr("（继续等待）")
+          << Qt::endl;
+}
+
+void CProvisionRun::Interrupt() {
+    StopAll();
+}
+
+void CProvisionRun::StopAll() {
+    m_bStopped = true;
+    for (const auto& port : m_ports)
+        port->Stop();
+}
+
+void CProvisionRun::OnPortEnded() {
+    if (m_bEnded)
+        return;
+    for (const auto& port : m_ports) {
+        if (!port->IsEnded())
+            return;
+    }
+    m_bEnded = true;
+    PrintSummary();
+    int code = m_failedText.isEmpty() ? EXIT_ALL_DONE : EXIT_NO_REPLY;
+    if (m_bLogFailed)
+        code = EXIT_NOT_WRITTEN;
+    emit Done(Finish(code));
+}
+
+void CProvisionRun::PrintSummary() {
+    const int next = m_pool.NextFree();
+    if (m_opts.json) {
+        QJsonArray failed;
+        for (const QJsonObject& f : m_failedJson)
+            failed << f;
+        PrintJson({{QStringLiteral("kind"), QStringLiteral("summary")},
+                   {QStringLiteral("set_up"), m_nSetUp},
+                   {QStringLiteral("skipped"), m_nSkipped},
+                   {QStringLiteral("failed"), failed},
+                   {QStringLiteral("next_address"), AddressValue(next)}});
+        return;
+    }
+    QString counts = CCli::tr("设好 %n 个传感器", nullptr, m_nSetUp);
+    if (m_nSkipped > 0)
+        counts += CCli::tr("，") + CCli::tr("跳过 %n 个", nullptr, m_nSkipped);
+    if (!m_failedText.isEmpty())
+        counts +=
+            CCli::tr("，") + CCli::tr("失败 %n 个", nullptr, static_cast<int>(m_failedText.size()));
+    m_out << counts << CCli::tr("。") << Qt::endl;
+    for (const QString& failed : m_failedText)
+        m_out << CCli::tr("失败：") << failed << Qt::endl;
+    if (next < 0)
+        m_out << CCli::tr("地址已用完。") << Qt::endl;
+    else
+        m_out << CCli::tr("下一个空闲地址：%1").arg(next) << Qt::endl;
+}
+
+void CProvisionRun::PrintJson(const QJsonObject& object) {
+    m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+int CProvisionRun::Finish(int exitCode) {
+    m_err.flush();
+    return CheckResultsWritten(m_out, exitCode);
+}

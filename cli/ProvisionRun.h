@@ -1,0 +1,58 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/ProvisionLog.h"
+#include "cli/ProvisionPort.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QTextStream>
+#include <memory>
+#include <vector>
+
+// qln72t provision: one loop per port, one pool of addresses for them all,
+// one result line (and log row) per sensor, and a summary at the end, after
+// Ctrl+C or when the addresses are used up. Exit 0 when no sensor failed, 1
+// when one did, 4 when the log or the results could not be written.
+class CProvisionRun : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CProvisionRun(const CCliOptions& options);
+
+    // Starts the loops; returns the exit code at once when the run cannot
+    // start (or has nothing to give), else -1 and Done() follows.
+    int Start();
+
+    // Called from the event loop after SIGINT or SIGTERM: every loop ends
+    // after its request in progress.
+    void Interrupt();
+
+signals:
+    void Done(int exitCode);
+
+private:
+    void PrintStart(const std::vector<CPortTarget>& targets);
+    void OnSensor(CProvisionPort& port, const CSensorResult& sensor);
+    void OnNotice(CProvisionPort& port, const QString& text);
+    void OnPortEnded();
+    void StopAll();
+    void PrintSummary();
+    void PrintJson(const QJsonObject& object);
+    QString SettingsText() const;
+    int Finish(int exitCode);
+
+    const CCliOptions& m_opts;
+    CAddressPool m_pool;
+    CProvisionLog m_log;
+    std::vector<std::unique_ptr<CProvisionPort>> m_ports;
+    int m_nSetUp = 0;
+    int m_nSkipped = 0;
+    QStringList m_failedText; // for people, one per failed sensor
+    QList<QJsonObject> m_failedJson;
+    bool m_bLogFailed = false;
+    bool m_bStopped = false;
+    bool m_bEnded = false;
+    QTextStream m_out;
+    QTextStream m_err;
+};
