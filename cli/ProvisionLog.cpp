@@ -104,6 +104,8 @@ void CProvisionLog::Open(const QString& path) {
     // Non-blocking, so that a FIFO or a device given by mistake cannot hang the open.
     const int fd =
         ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0 && errno == EISDIR)
+        throw CLogError{EXIT_USAGE, CCli::tr("记录文件 %1 不是普通文件。").arg(path)};
     if (fd < 0)
         throw CLogError{EXIT_NOT_WRITTEN,
                         CCli::tr("无法打开记录文件 %1：%2").arg(path, qt_error_string(errno))};

@@ -2,6 +2,7 @@
 
 #include "cli/CliOutput.h"
 #include "protocol/ReplyMeaning.h"
+#include "serial/ComNames.h"
 #include "serial/CommError.h"
 
 #include <QDateTime>
@@ -80,6 +81,9 @@ void CProvisionPort::OnPollTick() {
 // A port that is missing, taken or refused is waited for: a USB adapter
 // comes and goes. Each new reason is told once.
 void CProvisionPort::TryOpen() {
+    // A COM name may stand for another device each time it comes back.
+    if (m_target.com > 0)
+        m_target.device = ComDevicePath(m_target.com);
     try {
         OpenPort(m_comm, m_target, m_opts.line);
     } catch (const CCommError& e) {

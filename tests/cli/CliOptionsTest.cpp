@@ -59,7 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--port COM3 read-address --address 5", "--address"},
         BadCase{"--bauds 9600 --port COM3 read-card", "--bauds"},
         BadCase{"find --bauds 9600,9601", "9601"}, BadCase{"find --bauds 9600,9600", "9600"},
-        BadCase{"--port COM3 ports", "--port"}));
+        BadCase{"--port COM3 ports", "--port"},
+        // provision: --first is needed, the range holds no factory address.
+        BadCase{"--port COM3 provision", "--first N"},
+        BadCase{"--port COM3 provision --first 1", "1"},
+        BadCase{"--port COM3 provision --first 0 --last 5", "0～5"},
+        BadCase{"--port COM3 provision --first 10 --last 20 --factory-address 20", "20"},
+        BadCase{"--port COM3 provision --first 10 --last 9", "--last 9"},
+        BadCase{"--port COM3 provision --first 256", "256"},
+        BadCase{"--port COM3 provision --first 10 --output-mode data", "data"},
+        BadCase{"--port COM3 provision --first 10 --set-baud 1500", "1500"},
+        BadCase{"--port COM3 provision --first 10 --log=", "--log"},
+        BadCase{"--port COM3 read-address --quiet", "provision"},
+        BadCase{"--port COM3 read-address --first 10", "provision"}));
 
 // A typo is answered with the name it most likely meant; a name far from
 // every other one is only refused.
@@ -79,6 +91,8 @@ TEST(CliOptions, ATypoGetsTheNearestName) {
         {"--port COM3 --bogus read-address", ""},
         {"--port COM3 x", ""},
         {"--port COM3 output-content both", ""},
+        {"--port COM3 provision --first 10 --output-content card-numbr", "card-number"},
+        {"--port COM3 provison --first 10", "provision"},
     };
     for (const auto& c : cases) {
         try {
@@ -175,6 +189,24 @@ TEST(CliOptions, TakesEveryCommandWithItsArguments) {
     EXPECT_EQ(Parse(QStringLiteral("find --bauds 38400,9600 --sequential")).bauds,
               (QList<int>{38400, 9600}));
     EXPECT_TRUE(Parse(QStringLiteral("--port all monitor --raw")).AllPorts());
+    const CCliOptions provision =
+        Parse(QStringLiteral("-p COM3 -p COM4 provision --first 10 --last 20 --set-baud 38400 "
+                             "--output-mode answer --output-content card-number --log a.csv -q"));
+    EXPECT_EQ(provision.command, CliCommand::Provision);
+    EXPECT_EQ(provision.first, 10);
+    EXPECT_EQ(provision.last, 20);
+    EXPECT_EQ(provision.baud, 38400);
+    EXPECT_EQ(provision.outputMode, OUTPUT_MODE_ANSWER);
+    EXPECT_EQ(provision.outputContent, OUTPUT_CONTENT_CARD_NO);
+    EXPECT_EQ(provision.log, QStringLiteral("a.csv"));
+    EXPECT_TRUE(provision.quiet);
+    const CCliOptions plain = Parse(QStringLiteral("-p COM3 provision --first 2"));
+    EXPECT_EQ(plain.last, 255);
+    EXPECT_EQ(plain.factoryAddress, 1);
+    EXPECT_EQ(plain.baud, 0);
+    EXPECT_EQ(plain.outputMode, 0);
+    EXPECT_EQ(
+        Parse(QStringLiteral("-p COM3 provision --first 0 --last 0 --factory-address 1")).first, 0);
     // Help wins over anything else on the line.
     EXPECT_TRUE(Parse(QStringLiteral("write-address 999 --help")).help);
 }

@@ -98,7 +98,11 @@ TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {
     const QStringList bad[] = {{QStringLiteral("--com"), QStringLiteral("4")},
                                {QStringLiteral("--com"), QStringLiteral("17")},
                                {QStringLiteral("--card"), QStringLiteral("1234")},
-                               {QStringLiteral("--address"), QStringLiteral("256")}};
+                               {QStringLiteral("--address"), QStringLiteral("256")},
+                               {QStringLiteral("--replug-address"), QStringLiteral("256")},
+                               {QStringLiteral("--replug-gap"), QStringLiteral("-1")},
+                               // A new sensor's card needs the new sensor.
+                               {QStringLiteral("--replug-card"), QStringLiteral("12345678")}};
     for (const QStringList& args : bad) {
         QProcess sim;
         sim.start(QStringLiteral(QLN_SIM_PATH),

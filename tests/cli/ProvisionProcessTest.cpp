@@ -1,0 +1,303 @@
+// qln72t provision as an installer runs it: sensors arrive on qln72t-sim
+// processes (SIGUSR1 plays the next sensor being plugged in) or on a sensor
+// served in this process whose line can lose or ignore requests.
+#include "cli/ProvisionLog.h"
+#include "tests/cli/CliProcessFixture.h"
+#include "tests/support/PtySensor.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+class Provision : public CliProcess {
+protected:
+    // Starts qln72t with these arguments and C.UTF-8 texts; it runs until stopped.
+    void Begin(QProcess& cli, const QStringList& args) {
+        m_clock.start();
+        m_out.clear();
+        Launch(cli, args, QStringLiteral("C.UTF-8"));
+    }
+
+    // Waits until standard output holds this many lines with the piece of text.
+    bool WaitFor(QProcess& cli, const QString& piece, qsizetype count = 1) {
+        return QTest::qWaitFor(
+                   [&] {
+                       m_out += QString::fromUtf8(cli.readAllStandardOutput());
+                       return m_out.count(piece) >= count || cli.state() == QProcess::NotRunning;
+                   },
+                   WAIT_MS) &&
+               m_out.count(piece) >= count;
+    }
+
+    // Ctrl+C, then the run to its end.
+    Outcome Interrupt(QProcess& cli) {
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        return End(cli);
+    }
+
+    Outcome End(QProcess& cli) {
+        Outcome run = Finish(cli, m_clock);
+        run.out = m_out + run.out;
+        return run;
+    }
+
+    void Replug(std::size_t sim) { ::kill(static_cast<pid_t>(m_sims[sim]->processId()), SIGUSR1); }
+
+    QString LogPath() const { return m_dir.filePath(QStringLiteral("station.csv")); }
+
+    QList<QStringList> LogRecords() const {
+        QFile log(LogPath());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        return CsvRecords(log.readAll());
+    }
+
+    QElapsedTimer m_clock;
+    QString m_out;
+};
+
+QList<QJsonObject> OfKind(const QList<QJsonObject>& objects, const char* kind) {
+    QList<QJsonObject> found;
+    for (const QJsonObject& object : objects) {
+        if (object.value(QStringLiteral("kind")).toString() == QLatin1String(kind))
+            found << object;
+    }
+    return found;
+}
+
+// Two ports at once, sensors arriving one after another on each (one port
+// away for a while in between, as a USB adapter is): every sensor gets its
+// own address and the settings, and the run ends once the last is given.
+TEST_F(Provision, SeveralPortsShareOneCounterUntilTheAddressesAreUsedUp) {
+    StartSim(5, Args(QStringLiteral("--replug-address 1")));
+    StartSim(6, Args(QStringLiteral("--replug-address 1 --replug-gap 800")));
+    QProcess cli;
+    Begin(cli, Args(QStringLiteral("--json --port COM5 --port COM6 provision --first 10 --last 13 "
+                                   "--set-baud 38400 --output-mode answer --output-content "
+                                   "card-number --log ")) +
+                   QStringList{LogPath()});
+    ASSERT_TRUE(WaitFor(cli, QStringLiteral("\"kind\":\"sensor\""), 2)) << m_out.toStdString();
+    Replug(0);
+    Replug(1);
+    const Outcome run = End(cli);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+
+    const QList<QJsonObject> objects = run.Json();
+    for (const QJsonObject& object : objects)
+        EXPECT_FALSE(object.value(QStringLiteral("kind")).toString().isEmpty());
+    ASSERT_FALSE(objects.isEmpty());
+    EXPECT_EQ(objects.first().value(QStringLiteral("kind")).toString(), u"start");
+    EXPECT_EQ(objects.first().value(QStringLiteral("next_address")).toInt(), 10);
+    // The power-cycle note, once, at the start.
+    EXPECT_EQ(run.out.count(QStringLiteral("powered off and on again")), 1)
+        << run.out.toStdString();
+
+    const QList<QJsonObject> sensors = OfKind(objects, "sensor");
+    ASSERT_EQ(sensors.size(), 4) << run.out.toStdString();
+    QList<int> given;
+    QMap<QString, int> perPort;
+    for (const QJsonObject& sensor : sensors) {
+        EXPECT_EQ(sensor.value(QStringLiteral("result")).toString(), u"ok");
+        EXPECT_EQ(sensor.value(QStringLiteral("old_address")).toInt(), 1);
+        given << sensor.value(QStringLiteral("new_address")).toInt();
+        ++perPort[sensor.value(QStringLiteral("port")).toString()];
+        QStringList steps;
+        for (const QJsonValue& step : sensor.value(QStringLiteral("steps")).toArray()) {
+            steps << step[QStringLiteral("step")].toString() + u'=' +
+                         step[QStringLiteral("value")].toVariant().toString() + u' ' +
+                         step[QStringLiteral("result")].toString();
+        }
+        EXPECT_EQ(steps.join(u',').toStdString(),
+                  QStringLiteral("write-address=%1 ok,set-baud=38400 ok,output-mode=answer ok,"
+                                 "output-content=card-number ok")
+                      .arg(given.last())
+                      .toStdString());
+    }
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given, (QList<int>{10, 11, 12, 13}));
+    EXPECT_EQ(perPort.value(QStringLiteral("COM5")), 2);
+    EXPECT_EQ(perPort.value(QStringLiteral("COM6")), 2);
+    const QJsonObject summary = objects.last();
+    EXPECT_EQ(summary.value(QStringLiteral("kind")).toString(), u"summary");
+    EXPECT_EQ(summary.value(QStringLiteral("set_up")).toInt(), 4);
+    EXPECT_TRUE(summary.value(QStringLiteral("next_address")).isNull());
+
+    // The log: a row per sensor, the local time with its offset.
+    const QList<QStringList> records = LogRecords();
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records[0].join(u','), QLatin1String(CProvisionLog::Header()));
+    static const QRegularExpression isoTime(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+    QList<int> logged;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        EXPECT_TRUE(isoTime.match(records[i][0]).hasMatch()) << records[i][0].toStdString();
+        EXPECT_EQ(records[i][2], u"1");
+        EXPECT_EQ(records[i][5], u"ok");
+        logged << records[i][3].toInt();
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, given);
+
+    // The sensors plugged in last hold their new addresses.
+    const Outcome read = Run(Args(QStringLiteral("--json --port COM5 --port COM6 read-address")));
+    QList<int> held;
+    for (const QJsonObject& result : read.Json())
+        held << result.value(QStringLiteral("address")).toInt();
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (QList<int>{12, 13}));
+}
+
+// The same log again: what it gave out is not given again, a sensor holding
+// such an address is reported and left alone, and Ctrl+C while waiting ends
+// the run with its summary and 0.
+TEST_F(Provision, ARestartWithTheLogContinuesIt) {
+    {
+        QFile log(LogPath());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(CProvisionLog::Header()) + "\n" +
+                  "2024-05-01T10:00:00.000+02:00,COM5,1,10,,ok\n"
+                  "2024-05-01T10:01:00.000+02:00,COM5,1,,,\"failed: not taken, \"\"1\"\"\"\n"
+                  "2024-05-01T10:02:00.000+02:00,COM5,1,11,,ok"); // cut off before its line end
+    }
+    StartSim(5, Args(QStringLiteral("--address 11")));
+    StartSim(6, {});
+    QProcess cli;
+    Begin(cli,
+          Args(QStringLiteral("--port COM5 --port COM6 provision --first 10 --last 20 --log ")) +
+              QStringList{LogPath()});
+    ASSERT_TRUE(WaitFor(cli, QStringLiteral("skipped")));
+    ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+    const Outcome run = Interrupt(cli);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("Continuing the log %1: it holds 3 sensors").arg(LogPath())))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("the next is 12.")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 11 was given out by this run already: "
+                                                "skipped, left as it is\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 12: set up\n")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("set up one sensor, skipped one.\n"
+                                                "next free address: 13\n")))
+        << run.out.toStdString();
+
+    const QList<QStringList> records = LogRecords();
+    ASSERT_EQ(records.size(), 6);
+    EXPECT_EQ(records[3][3], u"11") << "the cut-off row stays whole";
+    QStringList added = {records[4][3], records[5][3]};
+    added.sort();
+    EXPECT_EQ(added, (QStringList{QString(), QStringLiteral("12")})) << "skipped: no new address";
+
+    // Logs that cannot be continued are refused before anything is sent.
+    const auto refused = [&](const QByteArray& contents, int code, const char* piece) {
+        QFile bad(m_dir.filePath(QStringLiteral("bad.csv")));
+        bad.remove();
+        EXPECT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(contents);
+        bad.close();
+        const Outcome r = Run(Args(QStringLiteral("--port COM6 provision --first 10 --log ")) +
+                              QStringList{bad.fileName()});
+        EXPECT_EQ(r.code, code) << contents.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(piece))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    };
+    refused("time,port\n", 2, "not a provision log: its first line should be");
+    refused(QByteArray(CProvisionLog::Header()) + "\n2024,COM5,1,1", 2, "record 1 has 4 columns");
+    refused(QByteArray(CProvisionLog::Header()) + "\n2024,COM5,1,300,,ok\n", 2, "\"300\"");
+    // Another run holds it.
+    const int held = ::open(QFile::encodeName(LogPath()).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Outcome r = Run(Args(QStringLiteral("--port COM6 provision --first 10 --log ")) +
+                    QStringList{LogPath()});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by another provision run")))
+        << r.err.toStdString();
+    ::close(held);
+    for (const QString& notAFile : {m_dir.path(), QStringLiteral("/dev/null")}) {
+        r = Run(Args(QStringLiteral("--port COM6 provision --first 10 --log ")) +
+                QStringList{notAFile});
+        EXPECT_EQ(r.code, 2) << notAFile.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("not a regular file"))) << r.err.toStdString();
+    }
+}
+
+// A write-address without its reply: the address read back decides whether
+// it is used up; either way the sensor is reported failed and the run ends 1.
+TEST_F(Provision, AnUnconfirmedWriteIsReadBack) {
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken, reply lost" : "never heard");
+        CPtySensor sensor;
+        sensor.Model().SetUnanswered(CMD_WRITE_ADDRESS, taken);
+        QProcess cli;
+        Begin(cli, QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
+                               QStringLiteral("200"), QStringLiteral("--port"), sensor.SlavePath(),
+                               QStringLiteral("provision"), QStringLiteral("--first"),
+                               QStringLiteral("10"), QStringLiteral("--set-baud"),
+                               QStringLiteral("9600")});
+        ASSERT_TRUE(WaitFor(cli, QStringLiteral("\"kind\":\"sensor\"")));
+        const Outcome run = Interrupt(cli);
+        EXPECT_EQ(run.code, 1);
+        const QList<QJsonObject> objects = run.Json();
+        const QJsonObject result = OfKind(objects, "sensor").value(0);
+        EXPECT_EQ(result.value(QStringLiteral("result")).toString(), u"failed");
+        EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString(), u"no-reply");
+        EXPECT_EQ(result.value(QStringLiteral("read_back")).toInt(), taken ? 10 : 1);
+        const QJsonArray steps = result.value(QStringLiteral("steps")).toArray();
+        const QJsonObject summary = OfKind(objects, "summary").value(0);
+        EXPECT_EQ(summary.value(QStringLiteral("failed")).toArray().size(), 1);
+        if (taken) {
+            // It holds the address: used up, and its settings follow.
+            EXPECT_EQ(result.value(QStringLiteral("new_address")).toInt(), 10);
+            ASSERT_EQ(steps.size(), 2);
+            EXPECT_EQ(steps[1][QStringLiteral("result")].toString(), u"ok");
+            EXPECT_EQ(summary.value(QStringLiteral("next_address")).toInt(), 11);
+            EXPECT_EQ(sensor.Model().Address(), 10);
+        } else {
+            // No sensor took it: it goes to the next one.
+            EXPECT_TRUE(result.value(QStringLiteral("new_address")).isNull());
+            EXPECT_EQ(steps.size(), 1);
+            EXPECT_EQ(summary.value(QStringLiteral("next_address")).toInt(), 10);
+            EXPECT_EQ(sensor.Model().Address(), 1);
+        }
+        EXPECT_TRUE(Hex(sensor.Received()).contains(QStringLiteral("68 04 02 0a 10 68 03 07 0a")))
+            << "the write, then the read-back: " << Hex(sensor.Received()).toStdString();
+    }
+}
+
+// Ctrl+C while a setting waits for its reply: the wait runs out, the sensor
+// is reported and logged with what was left undone, and nothing more is sent.
+TEST_F(Provision, CtrlCEndsAfterTheStepInProgress) {
+    CPtySensor sensor;
+    sensor.Model().SetUnanswered(CMD_SET_BAUD, false);
+    QProcess cli;
+    Begin(cli,
+          QStringList{QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--port"),
+                      sensor.SlavePath(), QStringLiteral("provision"), QStringLiteral("--first"),
+                      QStringLiteral("10"), QStringLiteral("--set-baud"), QStringLiteral("38400"),
+                      QStringLiteral("--output-mode"), QStringLiteral("answer"),
+                      QStringLiteral("--log"), LogPath()});
+    const QString setBaud = QStringLiteral("68 04 03 04 0b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hex(sensor.Received()).contains(setBaud); }, WAIT_MS));
+    const Outcome run = Interrupt(cli);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        ": address 1 -> 10, set-baud 38400 failed (no reply within 1500 ms (sent once)), "
+        "output-mode answer not done (interrupted, not sent): FAILED\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("set up 0 sensors, one failed.\nfailed: ")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("next free address: 11\n")));
+    EXPECT_FALSE(Hex(sensor.Received()).contains(QStringLiteral("68 04 04 03 0b")));
+    EXPECT_EQ(sensor.Model().Address(), 10);
+    const QList<QStringList> records = LogRecords();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1][3], u"10");
+    EXPECT_EQ(records[1][4], u"set-baud=38400 no-reply; output-mode=answer interrupted");
+    EXPECT_TRUE(records[1][5].startsWith(QStringLiteral("failed: ")))
+        << records[1][5].toStdString();
+}
+
+} // namespace
