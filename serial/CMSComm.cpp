@@ -167,6 +167,13 @@ void CMSComm::OpenPort() {
         throw CCommError(
             tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, DialoutAdvice()));
 
+    // The serial library reads the lock file while it opens, following links
+    // and waiting on a FIFO; what stands there is looked at first, without
+    // blocking, and anything that is no lock file is refused here.
+    const CPortLock lock = ReadPortLock(device);
+    if (lock.IsForeign())
+        throw CCommError(PortLockRefusalText(PortLabel(), lock));
+
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.
     m_port.setPortName(device);

@@ -372,6 +372,10 @@ A reply with a bad checksum is reported and the wait goes on until the timeout.
 The sensor takes new settings only after it is powered off and on again.
 </translation>
     </message>
+    <message>
+        <source>；线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器），送回的数据不算应答</source>
+        <translation>; the line sends back what is sent (a loopback plug, or an RS-485 adapter that hears its own transmitter), and what it sends back is no answer</translation>
+    </message>
 </context>
 <context>
     <name>CLineSettings</name>
@@ -510,10 +514,6 @@ The sensor takes new settings only after it is powered off and on again.
 <context>
     <name>CPortLock</name>
     <message>
-        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件（sudo rm %2）后重新打开串口。</source>
-        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port), and this user may not remove it. Remove the file (sudo rm %2) and open the port again.</translation>
-    </message>
-    <message>
         <source>未知</source>
         <translation>unknown</translation>
     </message>
@@ -524,6 +524,50 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
         <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
+    </message>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>FIFO</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>当前用户无权读取的文件</source>
+        <translation>a file this user may not read</translation>
+    </message>
+    <message>
+        <source>%1 字节的文件，比任何锁文件都大</source>
+        <translation>a file of %1 bytes, larger than any lock file</translation>
+    </message>
+    <message>
+        <source>内容不是进程号</source>
+        <translation>its content names no process</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 不是锁文件（%3）：请删除它（%4）后重试。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is not a lock file (%3): remove it (%4) and try again.</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口）%4。请删除该文件（%5）后重新打开串口。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port)%4. Remove the file (%5) and open the port again.</translation>
+    </message>
+    <message>
+        <source>，而当前用户无权删除它</source>
+        <translation>, and this user may not remove it</translation>
     </message>
 </context>
 </TS>

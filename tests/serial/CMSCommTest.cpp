@@ -385,30 +385,10 @@ std::string AsUserWithoutAccess(const std::string& slave, const QString& portDir
         chmod(QFile::encodeName(portDir).constData(), 0755);
     else
         chmod(slave.c_str(), 0);
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (root && !BecomeNobody())
-            _exit(2);
-        const std::string result = body();
-        const bool written =
-            write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        _exit(written ? 0 : 3);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::string result = RunInChild(root, body);
     if (!root)
         chmod(slave.c_str(), 0620);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+    return result;
 }
 
 // A user outside the devices' group sees an empty list; opening with no port
