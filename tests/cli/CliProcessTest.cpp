@@ -3,7 +3,9 @@
 // it hears), a scripted line that answers what a test says, and qln72t-sim
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
+#include "serial/PortLock.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/HostileLocks.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
@@ -437,6 +439,72 @@ TEST_F(CliProcess, SeveralPortsAtOnceReportInTheOrderGivenAndTheHighestCodeWins)
     EXPECT_TRUE(listed.contains(QStringLiteral("COM5")) &&
                 listed.contains(QStringLiteral("COM6")) && listed.contains(QStringLiteral("COM7")))
         << listed.join(u' ').toStdString();
+}
+
+// Whatever another user leaves under the port's lock name that is no lock
+// file: the port stays listed, every command that opens it is refused at once
+// with what stands there, and nothing reaches the sensor.
+TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
+    constexpr int HANG_MS = 3000;
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    const QByteArray lockPath = QFile::encodeName(PortLockFilePath(sensor.SlavePath()));
+    ASSERT_FALSE(lockPath.isEmpty());
+    const QByteArray scratch = QFile::encodeName(m_dir.filePath(QStringLiteral("scratch")));
+    ASSERT_EQ(mkdir(scratch.constData(), 0755), 0);
+    // nobody reads the port directory and opens the pty for the unreadable case.
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(sensor.SlavePath()).constData(), 0666), 0);
+    const char* const commands[] = {
+        "read-address",        "write-address 7", "read-card",           "read-card --address 5",
+        "write-card 12345678", "set-baud 9600",   "output-content data", "output-mode answer",
+        "find --bauds 9600",   "monitor"};
+    qint64 slowest = 0;
+    for (const HostileLock& kind : HostileLocks()) {
+        SCOPED_TRACE(kind.what);
+        const CHostileLockRemover remover(lockPath);
+        ASSERT_TRUE(kind.plant(lockPath, scratch));
+        const bool nobody = kind.unreadable && geteuid() == 0;
+        const auto run = [&](const QStringList& args) {
+            QProcess cli;
+            if (nobody) {
+                cli.setChildProcessModifier([] {
+                    if (!BecomeNobody())
+                        _exit(99);
+                });
+            }
+            QElapsedTimer clock;
+            clock.start();
+            Launch(cli, args, QStringLiteral("C.UTF-8"));
+            const bool ended =
+                QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
+            EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
+            if (!ended)
+                cli.kill();
+            Outcome outcome = Finish(cli, clock);
+            slowest = std::max(slowest, outcome.ms);
+            return outcome;
+        };
+        Outcome listed = run(Args(QStringLiteral("ports")));
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_TRUE(listed.out.contains(QStringLiteral("COM3\t") + sensor.SlavePath()))
+            << listed.out.toStdString();
+        const QString refusal =
+            QStringLiteral("port COM3 cannot be opened: the lock file %1 is not a lock file (%2): "
+                           "remove it")
+                .arg(QFile::decodeName(lockPath), QString::fromUtf8(kind.english));
+        for (const char* command : commands) {
+            SCOPED_TRACE(command);
+            const Outcome refused =
+                run(QStringList{QStringLiteral("--port"), QStringLiteral("COM3")} +
+                    Args(QString::fromUtf8(command)));
+            // find says that no sensor answered, as it does for every port it cannot use.
+            EXPECT_EQ(refused.code, QString::fromUtf8(command).startsWith(u"find") ? 1 : 3);
+            EXPECT_TRUE(refused.err.contains(refusal)) << refused.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(sensor.Received().isEmpty()) << Hex(sensor.Received()).toStdString();
+    std::printf("slowest run: %lld ms\n", static_cast<long long>(slowest));
 }
 
 // A user outside the devices' group gets an empty list, as before, and is
