@@ -431,13 +431,17 @@ The sensor takes new settings only after it is powered off and on again.
         <source>波特率“%1”超出范围：应为 %2～%3</source>
         <translation>baud rate &quot;%1&quot; is out of range: give %2 to %3</translation>
     </message>
+    <message>
+        <source>设备没有采用这个波特率，实际为 %1</source>
+        <translation>the device did not take it and runs at %1</translation>
+    </message>
+    <message>
+        <source>设备没有采用这个波特率</source>
+        <translation>the device did not take it</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
-    <message>
-        <source>请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
-        <translation>add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
-    </message>
     <message>
         <source>本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3</source>
         <translation>this user may not open %1 serial device(s) here (%2), so they are not listed: %3</translation>
@@ -509,6 +513,14 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None 或 Odd（在列表中输入的文字不算选择），再打开串口。</source>
         <translation>line settings &quot;%1&quot; are not valid: no parity is chosen. Choose Even, None or Odd in the parity list (text typed into the list does not choose one), then open the port.</translation>
+    </message>
+    <message>
+        <source>请把当前用户加入 %1 组（sudo usermod -aG %1 $USER），重新登录后再试。</source>
+        <translation>add your user to the %1 group (sudo usermod -aG %1 $USER), log in again and retry.</translation>
+    </message>
+    <message>
+        <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
+        <translation>no group but root's may read and write the device, so joining a group would not help: ask an administrator to change the device's permissions (with a udev rule, say) and retry.</translation>
     </message>
 </context>
 <context>

@@ -545,7 +545,10 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
             run = Finish(cli, clock);
             EXPECT_EQ(run.code, 0) << args;
             EXPECT_EQ(run.out, QString()) << args;
-            EXPECT_TRUE(run.err.contains(QStringLiteral("sudo usermod -aG dialout $USER")) &&
+            // The pty's group may only write it: no group to join would help.
+            EXPECT_TRUE((run.err.contains(QStringLiteral("no group but root's")) ||
+                         run.err.contains(QStringLiteral("加入用户组也无济于事"))) &&
+                        !run.err.contains(QStringLiteral("usermod")) &&
                         run.err.contains(sensor.SlavePath()) && run.err.count(u'\n') == 1)
                 << locale << ": " << run.err.toStdString();
         }
