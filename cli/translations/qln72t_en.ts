@@ -520,7 +520,7 @@ The sensor takes new settings only after it is powered off and on again.
     </message>
     <message>
         <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
-        <translation>no group but root's may read and write the device, so joining a group would not help: ask an administrator to change the device's permissions (with a udev rule, say) and retry.</translation>
+        <translation>no group but root&apos;s may read and write the device, so joining a group would not help: ask an administrator to change the device&apos;s permissions (with a udev rule, say) and retry.</translation>
     </message>
 </context>
 <context>
