@@ -165,6 +165,8 @@ void CCliRun::PrintResult(const CPortSession& session) {
             object[QStringLiteral("request")] = HexText(result.request);
         if (!result.reply.empty())
             object[QStringLiteral("reply")] = HexText(result.reply);
+        if (result.lineEchoes)
+            object[QStringLiteral("line_echoes")] = true;
         if (!result.errorKind.isEmpty()) {
             object[QStringLiteral("error")] = result.error;
             object[QStringLiteral("error_kind")] = result.errorKind;

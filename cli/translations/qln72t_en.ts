@@ -410,6 +410,10 @@ separated by commas, such as COM3,COM4</translation>
         <translation>no serial port is present; %1</translation>
     </message>
     <message>
+        <source>；线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器），送回的数据不算应答</source>
+        <translation>; the line sends back what is sent (a loopback plug, or an RS-485 adapter that hears its own transmitter), and what it sends back is no answer</translation>
+    </message>
+    <message>
         <source>成批设置：每个串口上等传感器接上，给它下一个
 地址（从 --first 起，每个地址只给一次）和所给
 的设置，每个传感器报告一行并响铃，等它断电或
@@ -540,12 +544,12 @@ with 0 when no sensor failed, 1 when one did.
 </translation>
     </message>
     <message>
-        <source>无法打开记录文件 %1：%2</source>
-        <translation>cannot open the log %1: %2</translation>
-    </message>
-    <message>
         <source>记录文件 %1 不是普通文件。</source>
         <translation>the log %1 is not a regular file.</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件 %1：%2</source>
+        <translation>cannot open the log %1: %2</translation>
     </message>
     <message>
         <source>记录文件 %1 正被另一个 provision 使用。</source>
@@ -754,13 +758,17 @@ with 0 when no sensor failed, 1 when one did.
         <source>波特率“%1”超出范围：应为 %2～%3</source>
         <translation>baud rate &quot;%1&quot; is out of range: give %2 to %3</translation>
     </message>
+    <message>
+        <source>设备没有采用这个波特率，实际为 %1</source>
+        <translation>the device did not take it and runs at %1</translation>
+    </message>
+    <message>
+        <source>设备没有采用这个波特率</source>
+        <translation>the device did not take it</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
-    <message>
-        <source>请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
-        <translation>add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
-    </message>
     <message>
         <source>本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3</source>
         <translation>this user may not open %1 serial device(s) here (%2), so they are not listed: %3</translation>
@@ -833,13 +841,17 @@ with 0 when no sensor failed, 1 when one did.
         <source>串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None 或 Odd（在列表中输入的文字不算选择），再打开串口。</source>
         <translation>line settings &quot;%1&quot; are not valid: no parity is chosen. Choose Even, None or Odd in the parity list (text typed into the list does not choose one), then open the port.</translation>
     </message>
+    <message>
+        <source>请把当前用户加入 %1 组（sudo usermod -aG %1 $USER），重新登录后再试。</source>
+        <translation>add your user to the %1 group (sudo usermod -aG %1 $USER), log in again and retry.</translation>
+    </message>
+    <message>
+        <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
+        <translation>no group but root&apos;s may read and write the device, so joining a group would not help: ask an administrator to change the device&apos;s permissions (with a udev rule, say) and retry.</translation>
+    </message>
 </context>
 <context>
     <name>CPortLock</name>
-    <message>
-        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件（sudo rm %2）后重新打开串口。</source>
-        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port), and this user may not remove it. Remove the file (sudo rm %2) and open the port again.</translation>
-    </message>
     <message>
         <source>未知</source>
         <translation>unknown</translation>
@@ -851,6 +863,50 @@ with 0 when no sensor failed, 1 when one did.
     <message>
         <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
         <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
+    </message>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>FIFO</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>当前用户无权读取的文件</source>
+        <translation>a file this user may not read</translation>
+    </message>
+    <message>
+        <source>%1 字节的文件，比任何锁文件都大</source>
+        <translation>a file of %1 bytes, larger than any lock file</translation>
+    </message>
+    <message>
+        <source>内容不是进程号</source>
+        <translation>its content names no process</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 不是锁文件（%3）：请删除它（%4）后重试。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is not a lock file (%3): remove it (%4) and try again.</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口）%4。请删除该文件（%5）后重新打开串口。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port)%4. Remove the file (%5) and open the port again.</translation>
+    </message>
+    <message>
+        <source>，而当前用户无权删除它</source>
+        <translation>, and this user may not remove it</translation>
     </message>
 </context>
 </TS>

@@ -37,17 +37,20 @@ inline QByteArray Bytes(const char* hex) {
 
 // A line that hears every request and answers the n-th one it hears with the
 // n-th answer (the last one again after that); with no answers it stays silent.
+// An echoing line first sends back what it heard, as a loopback plug does.
 class CScriptedLine : public QObject {
 public:
-    explicit CScriptedLine(QList<QByteArray> answers = {})
+    explicit CScriptedLine(QList<QByteArray> answers = {}, bool echo = false)
         : m_answers(std::move(answers)), m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, echo] {
             char buffer[256];
             const ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
             if (n <= 0)
                 return;
             received.append(buffer, n);
             ++reads;
+            if (echo)
+                m_pty.WriteMaster(buffer, static_cast<std::size_t>(n));
             if (!m_answers.isEmpty()) {
                 const QByteArray& answer = m_answers[std::min(reads, m_answers.size()) - 1];
                 m_pty.WriteMaster(answer.constData(), static_cast<std::size_t>(answer.size()));
