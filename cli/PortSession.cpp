@@ -102,8 +102,7 @@ void CPortSession::NextExchange() {
     m_unexpectedReply.clear();
     m_result.request = m_exchange.request;
     m_result.reply.clear();
-    m_nEchoesDue = 0;
-    m_heardTail.clear();
+    m_echo.Begin();
     if (m_exchange.baud > 0) {
         try {
             m_comm.SetSettings(LineAt(m_opts.line, m_exchange.baud));
@@ -120,8 +119,7 @@ void CPortSession::NextExchange() {
 
 void CPortSession::Send() {
     ++m_nAttempt;
-    if (m_bLineEchoes)
-        ++m_nEchoesDue;
+    m_echo.Sent();
     try {
         m_comm.SetOutput(m_exchange.request);
     } catch (const CCommError& e) {
@@ -140,7 +138,8 @@ void CPortSession::OnComm() {
     if (m_bFinished)
         return;
     const ByteVector bytes = m_comm.GetInput();
-    NoticeEcho(bytes);
+    if (m_bWaiting)
+        m_echo.Notice(bytes, m_exchange);
     for (const ReplyRead& read : m_reader.Feed(bytes)) {
         if (onHeard)
             onHeard(read);
@@ -150,7 +149,7 @@ void CPortSession::OnComm() {
             m_badReply = read.frame; // reported at the timeout unless the reply comes
             continue;
         }
-        if (IsEcho(read.frame))
+        if (m_echo.IsEcho(read.frame, m_exchange))
             continue;
         if (!Accepts(m_exchange, read.frame)) {
             m_unexpectedReply = read.frame;
@@ -162,42 +161,6 @@ void CPortSession::OnComm() {
         m_job.Answered(read.frame);
         NextExchange();
     }
-}
-
-void CPortSession::NoticeEcho(std::span<const Byte> bytes) {
-    const ByteVector& request = m_exchange.request;
-    // A request that could be its own answer proves nothing when it comes back.
-    if (m_bLineEchoes || !m_bWaiting || request.empty() || Accepts(m_exchange, request))
-        return;
-    for (Byte b : bytes) {
-        m_heardTail.push_back(b);
-        if (m_heardTail.size() > request.size())
-            m_heardTail.erase(m_heardTail.begin());
-        if (m_heardTail == request) {
-            m_bLineEchoes = m_result.lineEchoes = true;
-            return;
-        }
-    }
-}
-
-bool CPortSession::IsEcho(const ByteVector& frame) {
-    if (frame != m_exchange.request)
-        return false;
-    if (m_nEchoesDue > 0) {
-        --m_nEchoesDue;
-        return true;
-    }
-    // Our own request, and not what it waits for: nothing but the line sends that.
-    if (Accepts(m_exchange, frame))
-        return false;
-    m_bLineEchoes = m_result.lineEchoes = true;
-    return true;
-}
-
-QString CPortSession::EchoNote() const {
-    return m_bLineEchoes ? CCli::tr("；线路把发出的数据原样送回（回环插头，或听得见自己发送的 "
-                                    "RS-485 适配器），送回的数据不算应答")
-                         : QString();
 }
 
 void CPortSession::OnTimeout() {
@@ -234,7 +197,7 @@ void CPortSession::Succeed() {
         return;
     }
     m_job.Describe(m_result);
-    m_result.text += EchoNote();
+    m_result.text += m_echo.Note();
     Finish();
 }
 
@@ -244,7 +207,7 @@ void CPortSession::Fail(int exitCode, const QString& kind, const QString& error)
     m_result.error = error;
     // What was heard on a line that echoes explains a missing answer.
     if (kind == u"no-reply" || kind == u"unexpected-reply" || kind == u"checksum")
-        m_result.error += EchoNote();
+        m_result.error += m_echo.Note();
     Finish();
 }
 
@@ -262,6 +225,7 @@ void CPortSession::Finish() {
         return;
     m_bFinished = true;
     m_bWaiting = false;
+    m_result.lineEchoes = m_echo.Echoes();
     m_timer.stop();
     if (!m_bDeferClose)
         Close();

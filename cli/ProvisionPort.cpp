@@ -114,7 +114,7 @@ void CProvisionPort::EnterWaiting() {
 
 void CProvisionPort::Poll() {
     try {
-        m_comm.SetOutput(BuildReadAddressRequest());
+        m_comm.SetOutput(m_poll.request);
     } catch (const CCommError&) {
         OnLinkLost(); // a write refused is a port gone; it is waited for
     }
@@ -124,12 +124,18 @@ void CProvisionPort::OnComm() {
     if (!m_bOpen)
         return;
     const ByteVector bytes = m_comm.GetInput();
+    if (m_state != State::SettingUp)
+        m_echo.Notice(bytes, m_poll); // the polls tell an echoing line apart
+    else if (m_bAwaiting)
+        m_echo.Notice(bytes, m_exchange);
     for (const ReplyRead& read : m_reader.Feed(bytes)) {
         if (m_state == State::SettingUp) {
             if (!m_bAwaiting)
                 continue;
             if (!read.checksumOk)
                 m_badReply = read.frame;
+            else if (m_echo.IsEcho(read.frame, m_exchange))
+                continue;
             else if (!Accepts(m_exchange, read.frame))
                 m_unexpectedReply = read.frame;
             else
@@ -167,6 +173,7 @@ void CProvisionPort::Exchange(const CExchange& exchange, Then then) {
     m_nAttempt = 0;
     m_badReply.clear();
     m_unexpectedReply.clear();
+    m_echo.Begin();
     if (!m_bOpen) {
         EndExchange(false, {}, {QStringLiteral("lost"), CCli::tr("设备已断开"), {}});
         return;
@@ -177,6 +184,7 @@ void CProvisionPort::Exchange(const CExchange& exchange, Then then) {
 void CProvisionPort::SendExchange() {
     ++m_nAttempt;
     m_bAwaiting = true;
+    m_echo.Sent();
     try {
         m_comm.SetOutput(m_exchange.request);
     } catch (const CCommError& e) {
@@ -315,6 +323,8 @@ void CProvisionPort::FinishSensor() {
         }
     }
     m_nGiving = -1;
+    m_sensor.lineEchoes = m_echo.Echoes();
+    m_sensor.echoNote = m_echo.Note();
     if (onSensor)
         onSensor(*this, m_sensor);
     if (m_bStopping)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliJob.h"
+#include "cli/LineEcho.h"
 #include "cli/PortSession.h"
 #include "cli/ProvisionLog.h"
 #include "protocol/ReplyReader.h"
@@ -33,6 +34,8 @@ struct CSensorResult {
     QList<CSensorStep> steps;
     QString error; // why it failed or was skipped, for people
     QString errorKind;
+    bool lineEchoes = false;
+    QString echoNote; // said after the line on a line that echoes
 };
 
 // The installer's loop on one port: wait for a sensor (the port may come and
@@ -98,6 +101,8 @@ private:
     CAddressPool& m_pool;
     CMSComm m_comm;
     CReplyReader m_reader;
+    CLineEcho m_echo;
+    const CExchange m_poll{BuildReadAddressRequest(), Awaited::Address};
     QTimer m_pollTimer;
     QTimer m_replyTimer;
     QElapsedTimer m_lastHeard; // Leaving: since the sensor last answered

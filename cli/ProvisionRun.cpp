@@ -55,13 +55,14 @@ QString SettingText(const CSensorStep& step) {
 QString SensorText(const CPortTarget& target, const CSensorResult& sensor) {
     const QString label = target.Label() + CCli::tr("：");
     if (sensor.outcome == CSensorResult::Outcome::Skipped)
-        return label + sensor.error;
+        return label + sensor.error + sensor.echoNote;
     QStringList parts = {AddressText(sensor)};
     for (qsizetype i = 1; i < sensor.steps.size(); ++i)
         parts << SettingText(sensor.steps[i]);
     return label + parts.join(CCli::tr("，")) + CCli::tr("：") +
            (sensor.outcome == CSensorResult::Outcome::SetUp ? CCli::tr("已设好")
-                                                            : CCli::tr("失败"));
+                                                            : CCli::tr("失败")) +
+           sensor.echoNote;
 }
 
 QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor) {
@@ -73,6 +74,8 @@ QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor) {
                        {QStringLiteral("new_address"), AddressValue(sensor.newAddress)}};
     if (sensor.readBack >= 0)
         object[QStringLiteral("read_back")] = sensor.readBack;
+    if (sensor.lineEchoes)
+        object[QStringLiteral("line_echoes")] = true;
     QJsonArray steps;
     for (const CSensorStep& step : sensor.steps) {
         QJsonObject s{{QStringLiteral("step"), step.name},

@@ -300,4 +300,35 @@ TEST_F(Provision, CtrlCEndsAfterTheStepInProgress) {
         << records[1][5].toStdString();
 }
 
+// A line that sends every request back (an RS-485 adapter hearing itself):
+// no echo is taken for a sensor or for a setting's confirmation.
+TEST_F(Provision, AnEchoingLineIsNotTakenForTheSensor) {
+    CPtySensor sensor;
+    sensor.SetEcho(true);
+    sensor.Model().SetUnanswered(CMD_SET_BAUD, false);
+    CScriptedLine loopback({}, true); // nothing behind it
+    QProcess cli;
+    Begin(cli,
+          QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"), QStringLiteral("300"),
+                      QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--port"),
+                      loopback.Path(), QStringLiteral("provision"), QStringLiteral("--first"),
+                      QStringLiteral("10"), QStringLiteral("--set-baud"), QStringLiteral("38400"),
+                      QStringLiteral("--output-mode"), QStringLiteral("answer")});
+    ASSERT_TRUE(WaitFor(cli, QStringLiteral("\"kind\":\"sensor\"")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loopback.reads >= 4; }, WAIT_MS));
+    const Outcome run = Interrupt(cli);
+    EXPECT_EQ(run.code, 1);
+    const QList<QJsonObject> sensors = OfKind(run.Json(), "sensor");
+    ASSERT_EQ(sensors.size(), 1) << run.out.toStdString();
+    EXPECT_EQ(sensors[0].value(QStringLiteral("port")).toString(), sensor.SlavePath());
+    EXPECT_TRUE(sensors[0].value(QStringLiteral("line_echoes")).toBool());
+    const QJsonArray steps = sensors[0].value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_EQ(steps[0][QStringLiteral("result")].toString(), u"ok");
+    EXPECT_EQ(steps[1][QStringLiteral("error_kind")].toString(), u"no-reply")
+        << "the echo of set-baud is no confirmation";
+    EXPECT_EQ(steps[2][QStringLiteral("result")].toString(), u"ok");
+    EXPECT_EQ(sensor.Model().Address(), 10);
+}
+
 } // namespace
