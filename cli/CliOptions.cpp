@@ -4,6 +4,7 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkAddress.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -301,6 +302,26 @@ CCliOptions ParseCommandLine(const QStringList& args) {
     if (opts.command == CliCommand::Find && opts.bauds.isEmpty())
         opts.bauds = QList<int>(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end());
     return opts;
+}
+
+void CheckNetworkPorts(const CCliOptions& opts) {
+    for (const QString& port : opts.ports) {
+        if (!CNetworkAddress::IsNetworkPortName(port))
+            continue;
+        QString error;
+        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port, &error);
+        if (!address)
+            Refuse(error);
+        if (opts.command == CliCommand::Find && !address->rfc2217)
+            Refuse(FindOverRawRefusal(port));
+    }
+}
+
+QString FindOverRawRefusal(const QString& port) {
+    return CCli::tr("find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，"
+                    "线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的"
+                    "波特率读地址（read-address）。")
+        .arg(port);
 }
 
 QString UsageText() {

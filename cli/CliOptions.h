@@ -67,6 +67,12 @@ struct CUsageError {
 // args: the arguments after the program name. Throws CUsageError.
 CCliOptions ParseCommandLine(const QStringList& args);
 
+// Run after ParseCommandLine: refuses, as usage, a --port URL that is not
+// rfc2217://HOST:PORT or socket://HOST:PORT, and find over socket://.
+void CheckNetworkPorts(const CCliOptions& opts);
+// Why find cannot run over a socket:// port.
+QString FindOverRawRefusal(const QString& port);
+
 // The usage lines, and the whole --help text.
 QString UsageText();
 QString HelpText();

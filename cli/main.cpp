@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     CCliOptions options;
     try {
         options = ParseCommandLine(app.arguments().mid(1));
+        CheckNetworkPorts(options);
     } catch (const CUsageError& e) {
         err << UsageText() << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl
             << CCli::tr("详见 qln72t --help。") << Qt::endl;
