@@ -326,7 +326,7 @@ QString FindOverRawRefusal(const QString& port) {
 
 QString UsageText() {
     return CCli::tr("用法：qln72t ports [--json]\n"
-                    "  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]\n");
+                    "  或：qln72t [--port COMn|设备|URL|all]... [选项]... 命令 [参数]\n");
 }
 
 QString HelpText() {
@@ -356,11 +356,14 @@ QString HelpText() {
                     "                              探测所有串口，--sequential 逐个探测\n") +
            u'\n' +
            CCli::tr("选项:\n"
-                    "  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看\n"
-                    "                              串口目录中的链接，再用默认表）、设备路径，或\n"
-                    "                              all（所有现有串口）；可给多次，命令在所有串口\n"
-                    "                              上同时执行，按给出的顺序每个串口报告一行。\n"
-                    "                              ports 和 find 不给时用所有现有串口\n"
+                    "  --port COMn|DEVICE|URL|all  要用的串口：COM 名（与设置软件相同的对应：先看\n"
+                    "                              串口目录中的链接，再用默认表）、设备路径、网络\n"
+                    "                              串口的 URL，或 all（所有现有串口）；可给多次，\n"
+                    "                              命令在所有串口上同时执行，按给出的顺序每个\n"
+                    "                              串口报告一行。\n"
+                    "                              ports 和 find 不给时用所有现有串口。\n"
+                    "                              串口服务器后面的串口写作 rfc2217://主机:端口\n"
+                    "                              或 socket://主机:端口（见下文“网络串口”）\n"
                     "  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认\n"
                     "                              9600,n,8,1（find 只用其中的校验位、数据位和\n"
                     "                              停止位）\n"
@@ -393,16 +396,34 @@ QString HelpText() {
                     "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
                     "有多个串口时取最大的退出码。\n") +
            u'\n' +
+           CCli::tr("网络串口:\n"
+                    "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"
+                    "                              RFC 2217：--line 的参数送到对端线路，find 在\n"
+                    "                              对端逐个试波特率。IPv6 写作 [::1]\n"
+                    "  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，\n"
+                    "                              不能用于 find；set-baud 之后还须改服务器的\n"
+                    "                              波特率\n"
+                    "串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s\n"
+                    "rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络\n"
+                    "串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器\n"
+                    "15 秒不应答（rfc2217）算设备断开。\n"
+                    "RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的\n"
+                    "数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001\n"
+                    "station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。\n") +
+           u'\n' +
            CCli::tr("环境:\n"
                     "  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认\n"
                     "                              ~/.config/qln72t/ports\n") +
            u'\n' +
-           CCli::tr("例子:\n"
-                    "  qln72t find                 找出所有串口上的传感器\n"
-                    "  qln72t --port COM3 read-address\n"
-                    "                              读 COM3 上传感器的地址\n"
-                    "  qln72t --port /dev/ttyUSB0 --json read-card\n"
-                    "                              读卡，结果为一行 JSON\n"
-                    "  qln72t --port COM3 --port COM4 set-baud 38400\n"
-                    "                              同时设置两个传感器的波特率\n");
+           CCli::tr(
+               "例子:\n"
+               "  qln72t find                 找出所有串口上的传感器\n"
+               "  qln72t --port COM3 read-address\n"
+               "                              读 COM3 上传感器的地址\n"
+               "  qln72t --port /dev/ttyUSB0 --json read-card\n"
+               "                              读卡，结果为一行 JSON\n"
+               "  qln72t --port COM3 --port COM4 set-baud 38400\n"
+               "                              同时设置两个传感器的波特率\n"
+               "  qln72t --port rfc2217://station7:2001 read-address\n"
+               "                              读串口服务器 station7 端口 2001 上传感器的地址\n");
 }

@@ -6,10 +6,6 @@
 namespace {
 const QString RFC2217_SCHEME = QStringLiteral("rfc2217://");
 const QString SOCKET_SCHEME = QStringLiteral("socket://");
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("CNetworkAddress", text);
-}
 } // namespace
 
 bool CNetworkAddress::IsNetworkPortName(const QString& text) {
@@ -20,13 +16,13 @@ bool CNetworkAddress::IsNetworkPortName(const QString& text) {
 std::optional<CNetworkAddress> CNetworkAddress::Parse(const QString& text, QString* error) {
     const auto fail = [&](const QString& why) -> std::optional<CNetworkAddress> {
         if (error != nullptr)
-            *error = Tr("网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，"
+            *error = tr("网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，"
                         "IPv6 地址写在方括号中，如 rfc2217://[::1]:2001。")
                          .arg(text, why);
         return std::nullopt;
     };
     if (!IsNetworkPortName(text))
-        return fail(Tr("不是 rfc2217:// 或 socket:// 开头"));
+        return fail(tr("不是 rfc2217:// 或 socket:// 开头"));
     CNetworkAddress address;
     address.rfc2217 = text.startsWith(RFC2217_SCHEME, Qt::CaseInsensitive);
     const QString rest = text.mid((address.rfc2217 ? RFC2217_SCHEME : SOCKET_SCHEME).size());
@@ -36,13 +32,13 @@ std::optional<CNetworkAddress> CNetworkAddress::Parse(const QString& text, QStri
     const QRegularExpressionMatch match = form.match(rest);
     if (!match.hasMatch()) {
         if (rest.contains(u'?') || rest.contains(u'/'))
-            return fail(Tr("主机和端口之后不能再有路径或选项"));
-        return fail(Tr("“%1”不是 主机:端口").arg(rest));
+            return fail(tr("主机和端口之后不能再有路径或选项"));
+        return fail(tr("“%1”不是 主机:端口").arg(rest));
     }
     address.host = (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toLower();
     const int port = match.captured(3).toInt();
     if (port < 1 || port > 65535)
-        return fail(Tr("端口 %1 超出范围：应为 1～65535").arg(match.captured(3)));
+        return fail(tr("端口 %1 超出范围：应为 1～65535").arg(match.captured(3)));
     address.port = static_cast<quint16>(port);
     return address;
 }

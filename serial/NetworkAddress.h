@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -7,6 +8,9 @@
 // with the COM-PORT option, so the line settings reach the far line) or
 // socket://HOST:PORT (raw TCP). An IPv6 host is written in brackets, [::1].
 struct CNetworkAddress {
+    Q_DECLARE_TR_FUNCTIONS(CNetworkAddress)
+
+public:
     bool rfc2217 = true;
     QString host; // without brackets
     quint16 port = 0;

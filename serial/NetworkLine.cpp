@@ -39,10 +39,6 @@ constexpr unsigned int USER_TIMEOUT_MS = 25000;
 // How much of what a server says before it closes is kept for the message.
 constexpr qsizetype SERVER_TEXT_MAX = 200;
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("CNetworkLine", text);
-}
-
 QString Seconds(int ms) {
     return QString::number(ms / 1000);
 }
@@ -132,7 +128,7 @@ CNetworkLine::~CNetworkLine() {
 }
 
 QString CNetworkLine::ServerText() const {
-    return Tr("串口服务器 %1").arg(m_address.HostPort());
+    return tr("串口服务器 %1").arg(m_address.HostPort());
 }
 
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
@@ -161,10 +157,10 @@ void CNetworkLine::WaitForOpen() {
         !literal.setAddress(m_address.host)) {
         const std::optional<QHostInfo> info = LookUpWithin(m_address.host, OPEN_LIMIT_MS);
         if (!info)
-            FailOpen(Tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
+            FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
                          .arg(Seconds(OPEN_LIMIT_MS), m_address.host));
         else if (info->addresses().isEmpty())
-            FailOpen(Tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
+            FailOpen(tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
                          .arg(m_address.host, info->errorString()));
         else
             m_socket.connectToHost(info->addresses().constFirst(), m_address.port);
@@ -173,13 +169,13 @@ void CNetworkLine::WaitForOpen() {
         if (deadline.hasExpired()) {
             OnOpenLimit();
         } else if (m_socket.state() == QAbstractSocket::UnconnectedState) {
-            FailOpen(Tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
         } else {
             WaitForSocket(static_cast<int>(deadline.remainingTime()));
         }
     }
     if (m_state != State::Open)
-        throw CCommError(m_strOpenError.isEmpty() ? Tr("无法打开 %1。").arg(ServerText())
+        throw CCommError(m_strOpenError.isEmpty() ? tr("无法打开 %1。").arg(ServerText())
                                                   : m_strOpenError);
 }
 
@@ -212,10 +208,10 @@ void CNetworkLine::SendSettings(const CLineSettings& settings) {
     const Byte parity = ParityCode(settings.parity);
     const Byte stop = StopCode(settings.stopBits);
     const Pending asked[] = {
-        {CPO_SET_BAUDRATE, baudValue, Tr("波特率"), QString::number(settings.nBaud)},
-        {CPO_SET_DATASIZE, {dataBits}, Tr("数据位"), QString::number(dataBits)},
-        {CPO_SET_PARITY, {parity}, Tr("校验位"), CLineSettings::ParityName(settings.parity)},
-        {CPO_SET_STOPSIZE, {stop}, Tr("停止位"), CLineSettings::StopBitsName(settings.stopBits)},
+        {CPO_SET_BAUDRATE, baudValue, tr("波特率"), QString::number(settings.nBaud)},
+        {CPO_SET_DATASIZE, {dataBits}, tr("数据位"), QString::number(dataBits)},
+        {CPO_SET_PARITY, {parity}, tr("校验位"), CLineSettings::ParityName(settings.parity)},
+        {CPO_SET_STOPSIZE, {stop}, tr("停止位"), CLineSettings::StopBitsName(settings.stopBits)},
     };
     for (const Pending& p : asked) {
         SendCommand(p.command, p.value);
@@ -251,7 +247,7 @@ void CNetworkLine::HandleAnswer(const ByteVector& sub) {
         else
             for (Byte b : value)
                 answered += QString::number(b) + u' ';
-        m_strRefused = Tr("%1 不接受%2“%3”（它的回答是 %4）：请换一个%2后重试。")
+        m_strRefused = tr("%1 不接受%2“%3”（它的回答是 %4）：请换一个%2后重试。")
                            .arg(ServerText(), it->field, it->shown, answered.trimmed());
     }
     if (it->field.isEmpty() && it->command == CPO_SET_BAUDRATE + CPO_SERVER)
@@ -278,7 +274,7 @@ void CNetworkLine::OnReadyRead() {
     if (m_state == State::Negotiating) {
         KeepHeard(m_heardBeforeOpen, data);
         if (m_codec.ComPortState() == CTelnetCodec::ComPort::Refused) {
-            FailOpen(Tr("%1 不支持 RFC 2217（拒绝了 COM-PORT 选项），线路参数无法送到对端。"
+            FailOpen(tr("%1 不支持 RFC 2217（拒绝了 COM-PORT 选项），线路参数无法送到对端。"
                         "若它只提供原始 TCP，请改用 socket://%2。")
                          .arg(ServerText(), m_address.HostPort()));
             return;
@@ -328,16 +324,16 @@ void CNetworkLine::FailOpen(const QString& text) {
 
 void CNetworkLine::OnOpenLimit() {
     if (m_state == State::Connecting)
-        FailOpen(Tr("在 %1 秒内没有连上%2：请检查网络、地址和端口。")
+        FailOpen(tr("在 %1 秒内没有连上%2：请检查网络、地址和端口。")
                      .arg(Seconds(OPEN_LIMIT_MS), ServerText()));
     else if (!m_pending.empty() && !m_pending.front().field.isEmpty())
-        FailOpen(Tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
+        FailOpen(tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
                      .arg(ServerText(), Seconds(OPEN_LIMIT_MS), m_pending.front().field,
                           m_pending.front().shown));
     else if (m_bSettingsSent)
         FinishOpen(); // only the purge went unanswered: the settings stand
     else
-        FailOpen(Tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口"
+        FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口"
                     "（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。")
                      .arg(ServerText(), Seconds(OPEN_LIMIT_MS)));
 }
@@ -345,38 +341,38 @@ void CNetworkLine::OnOpenLimit() {
 void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
     if (m_state == State::Connecting || m_state == State::Negotiating) {
         if (error == QAbstractSocket::ConnectionRefusedError)
-            FailOpen(Tr("无法连接%1：连接被拒绝，那里没有服务在监听。请检查地址和端口，"
+            FailOpen(tr("无法连接%1：连接被拒绝，那里没有服务在监听。请检查地址和端口，"
                         "以及串口服务器是否在运行。")
                          .arg(ServerText()));
         else if (error == QAbstractSocket::HostNotFoundError)
-            FailOpen(Tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
+            FailOpen(tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
                          .arg(m_address.host, m_socket.errorString()));
         else if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardBeforeOpen))
-            FailOpen(Tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
+            FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));
         else if (error == QAbstractSocket::RemoteHostClosedError)
-            FailOpen(Tr("%1 在打开过程中关闭了连接。").arg(ServerText()));
+            FailOpen(tr("%1 在打开过程中关闭了连接。").arg(ServerText()));
         else if (error != QAbstractSocket::SocketTimeoutError)
-            FailOpen(Tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
         return;
     }
     if (m_state != State::Open)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardSinceOpen))
-        MarkLost(Tr("%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。")
+        MarkLost(tr("%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。")
                      .arg(ServerText(), QString::fromLatin1(m_heardSinceOpen).trimmed()),
                  true);
     else if (error == QAbstractSocket::RemoteHostClosedError)
-        MarkLost(Tr("%1 关闭了连接。").arg(ServerText()), false);
+        MarkLost(tr("%1 关闭了连接。").arg(ServerText()), false);
     else if (error != QAbstractSocket::SocketTimeoutError)
-        MarkLost(Tr("与%1 的连接已断开：%2。").arg(ServerText(), m_socket.errorString()), false);
+        MarkLost(tr("与%1 的连接已断开：%2。").arg(ServerText(), m_socket.errorString()), false);
 }
 
 void CNetworkLine::OnProbeTick() {
     if (m_state != State::Open)
         return;
     if (m_sinceHeard.elapsed() >= SILENCE_LIMIT_MS) {
-        MarkLost(Tr("%1 已有 %2 秒没有任何应答，连接视为已断开。")
+        MarkLost(tr("%1 已有 %2 秒没有任何应答，连接视为已断开。")
                      .arg(ServerText(), Seconds(SILENCE_LIMIT_MS)),
                  false);
         return;
@@ -421,7 +417,7 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
         const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                      [](const Pending& p) { return !p.field.isEmpty(); });
         const QString text =
-            Tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
+            tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
                 .arg(ServerText(), Seconds(ANSWER_LIMIT_MS), it->field, it->shown);
         std::erase_if(m_pending, [](const Pending& p) { return !p.field.isEmpty(); });
         throw CCommError(text);

@@ -165,6 +165,7 @@ const NetCase CASES[] = {
      "127.0.0.1:{port}"},
     {"FindOverSocketIsUsage", "", "--port {raw} find", 2, "", "socket://"},
     {"SetBaudOverSocketWarns", "", "--port {raw} --no-wait set-baud 38400", 0, "", "38400"},
+    {"HelpTellsTheUrlsAndThePlainTextOnTheWire", "", "--help", 0, "", "ssh -N -L"},
 };
 
 INSTANTIATE_TEST_SUITE_P(AgainstSer2net, NetworkPort, ::testing::ValuesIn(CASES),
