@@ -446,6 +446,8 @@ void CNetworkLine::SendWaiting() {
     m_socket.write(reinterpret_cast<const char*>(m_held.data()),
                    static_cast<qint64>(m_held.size()));
     m_held.clear();
+    // Handed to the kernel now rather than on the next pass of the event loop.
+    m_socket.flush();
 }
 
 qint64 CNetworkLine::BytesWaiting() const {
