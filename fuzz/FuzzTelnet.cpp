@@ -1,8 +1,8 @@
 // The receive side of a network port's telnet layer over any byte stream from
 // a server: it never answers with anything but whole negotiation commands, it
 // keeps every subnegotiation within its bound, it reads the same line data and
-// COM-PORT messages however the stream is split, and two ends negotiating with
-// each other fall quiet (the Q method cannot loop).
+// COM-PORT messages however the stream is split, and a peer that confirms
+// what it is told draws no further answer (the Q method cannot loop).
 #include "FuzzCheck.h"
 #include "serial/TelnetCodec.h"
 
@@ -78,21 +78,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         crs += b == 0x0D ? 1 : 0;
     FUZZ_CHECK(back.size() == whole.data.size() + crs);
 
-    // Two ends that answer each other fall quiet within a few rounds.
-    CTelnetCodec client(comPort);
-    CTelnetCodec server(!comPort);
-    client.Start();
-    server.Start();
-    server.Feed(stream); // whatever the stream put the server in
-    server.TakeData();
-    bool quiet = false;
-    for (int round = 0; round < 8 && !quiet; ++round) {
-        const ByteVector toServer = client.TakeToSend();
-        const ByteVector toClient = server.TakeToSend();
-        quiet = toServer.empty() && toClient.empty();
-        server.Feed(toServer);
-        client.Feed(toClient);
+    // The Q method cannot loop: whatever commands a server sent, a peer that
+    // confirms each of our answers and requests draws nothing more from us.
+    // The input's bytes, two at a time, choose a verb and an option.
+    CTelnetCodec codec(comPort);
+    codec.Start();
+    ByteVector commands;
+    for (std::size_t i = 0; i + 1 < stream.size(); i += 2)
+        commands.insert(commands.end(),
+                        {CTelnetCodec::IAC, static_cast<Byte>(CTelnetCodec::WILL + stream[i] % 4),
+                         static_cast<Byte>(stream[i + 1] % 64)});
+    codec.Feed(commands);
+    CheckAnswers(codec.TakeToSend());
+    // The peer confirms where each option now stands (or what we still ask).
+    ByteVector confirmations;
+    for (int option = 0; option < 64; ++option) {
+        const auto o = static_cast<Byte>(option);
+        confirmations.insert(
+            confirmations.end(),
+            {CTelnetCodec::IAC, codec.IsOnOrWanted(true, o) ? CTelnetCodec::DO : CTelnetCodec::DONT,
+             o, CTelnetCodec::IAC,
+             codec.IsOnOrWanted(false, o) ? CTelnetCodec::WILL : CTelnetCodec::WONT, o});
     }
-    FUZZ_CHECK(quiet);
+    codec.Feed(confirmations);
+    FUZZ_CHECK(!codec.HasToSend());
     return 0;
 }

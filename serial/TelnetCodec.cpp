@@ -186,3 +186,8 @@ CTelnetCodec::ComPort CTelnetCodec::ComPortState() const {
         return ComPort::Refused;
     return m_us[OPT_COM_PORT] == Q::WantYes ? ComPort::Asked : ComPort::NotAsked;
 }
+
+bool CTelnetCodec::IsOnOrWanted(bool ours, Byte option) const {
+    const Q state = ours ? m_us[option] : m_him[option];
+    return state == Q::Yes || state == Q::WantYes;
+}

@@ -58,6 +58,9 @@ public:
     static void AppendComPortCommand(ByteVector& out, std::span<const Byte> payload);
 
     ComPort ComPortState() const;
+    // Whether an option is on, or asked for and not yet answered (wanted),
+    // on our side (ours) or the server's.
+    bool IsOnOrWanted(bool ours, Byte option) const;
 
 private:
     enum class Q : Byte { No, Yes, WantNo, WantYes };
