@@ -14,6 +14,7 @@ CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options
     connect(&m_timer, &QTimer::timeout, this, &CPortSession::OnTimeout);
     connect(&m_comm, &CMSComm::OnComm, this, &CPortSession::OnComm);
     connect(&m_comm, &CMSComm::LinkLost, this, &CPortSession::OnLinkLost);
+    connect(&m_comm, &CMSComm::PortOpenEnded, this, &CPortSession::OnPortOpenEnded);
 }
 
 CPortSession::~CPortSession() = default;
@@ -28,6 +29,8 @@ QString CPortSession::LineAt(int baud) const {
 bool CPortSession::Open() {
     if (m_bOpened || m_bFinished)
         return m_bOpened;
+    if (m_bOpening)
+        return true;
     try {
         // The same steps, in the same order, as the window's opening of the port.
         if (m_target.com > 0)
@@ -38,7 +41,20 @@ bool CPortSession::Open() {
         m_comm.SetInBufferSize(1024);
         m_comm.SetOutBufferSize(1024);
         m_comm.SetSettings(LineAt(0));
-        m_comm.SetPortOpen(true);
+        m_comm.StartPortOpen();
+    } catch (const CCommError& e) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
+        return false;
+    }
+    if (!m_comm.GetPortOpen()) {
+        m_bOpening = true;
+        return true;
+    }
+    return AfterOpen();
+}
+
+bool CPortSession::AfterOpen() {
+    try {
         m_comm.SetRThreshold(1);
         m_comm.SetInputLen(0);
         m_comm.GetInput();
@@ -47,15 +63,38 @@ bool CPortSession::Open() {
         return false;
     }
     m_bOpened = true;
+    const QString notice = m_comm.NetworkNotice();
+    if (onNotice && !notice.isEmpty())
+        onNotice(notice);
+    if (onNotice && m_comm.IsRawNetworkPort() && m_opts.command == CliCommand::SetBaud)
+        onNotice(CCli::tr("传感器改用新波特率后，还须把串口服务器 %1 自己的线路波特率改为 %2，"
+                          "否则再也听不到这个传感器。")
+                     .arg(m_comm.DevicePath())
+                     .arg(m_opts.baud));
     return true;
+}
+
+void CPortSession::OnPortOpenEnded(const QString& error) {
+    m_bOpening = false;
+    if (m_bFinished)
+        return;
+    if (!error.isEmpty()) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), error);
+        return;
+    }
+    if (AfterOpen() && m_bStarted)
+        Begin();
 }
 
 void CPortSession::Start() {
     if (m_bStarted || m_bFinished)
         return;
     m_bStarted = true;
-    if (!Open())
-        return;
+    if (Open() && m_bOpened)
+        Begin();
+}
+
+void CPortSession::Begin() {
     // Whatever came in while the port stood open waiting for its turn is old.
     m_comm.GetInput();
     m_reader.Reset();
@@ -212,7 +251,13 @@ void CPortSession::OnTimeout() {
 void CPortSession::OnLinkLost() {
     if (m_bFinished)
         return;
-    Fail(EXIT_NO_REPLY, QStringLiteral("lost"), CCli::tr("设备已断开"));
+    // A server that turned us away after the connection was made (raw TCP
+    // has nothing to agree on first) never let the port open.
+    if (m_comm.LinkLostAsBusy())
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), m_comm.LinkLostText());
+    else
+        Fail(EXIT_NO_REPLY, QStringLiteral("lost"),
+             m_comm.LinkLostText().isEmpty() ? CCli::tr("设备已断开") : m_comm.LinkLostText());
 }
 
 void CPortSession::Succeed() {

@@ -36,9 +36,13 @@ public:
 
     // Every frame heard while monitoring, bad ones included.
     std::function<void(const ReplyRead&)> onHeard;
+    // What the operator should know once the port is open (a socket:// port
+    // keeps the server's line settings).
+    std::function<void(const QString&)> onNotice;
 
     // Opens the port without sending anything yet; false when it cannot be
-    // opened (the session has then finished with the reason).
+    // opened (the session has then finished with the reason). A network port
+    // goes on opening on the event loop, and the command starts once it is open.
     bool Open();
     // Opens the port if need be and starts the command.
     void Start();
@@ -54,6 +58,9 @@ signals:
     void Finished();
 
 private:
+    void OnPortOpenEnded(const QString& error);
+    bool AfterOpen();
+    void Begin();
     void NextExchange();
     void Send();
     void OnComm();
@@ -87,6 +94,7 @@ private:
     CPortResult m_result;
     bool m_bFinished = false;
     bool m_bOpened = false;
+    bool m_bOpening = false;
     bool m_bStarted = false;
     bool m_bDeferClose = false;
 };
