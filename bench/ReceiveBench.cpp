@@ -1,7 +1,8 @@
 // The main window's receive path on the real window (offscreen platform) fed
 // through a pseudo-terminal: one event of 115 bytes, as the 115200-baud line
-// delivers every 10 ms, with 0, 1 MB and 10 MB already received; and one tick
-// of the 10 ms clock timer while nothing arrives.
+// delivers every 10 ms, with 0, 1 MB and 10 MB already received; and, while
+// nothing arrives, the clock's feed (once a second, at each new second) and a
+// second of the idle event loop.
 #include "platform/window/MessageBoxService.h"
 #include "res/ProgramResources.h"
 #include "serial/ComNames.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -121,7 +123,8 @@ BENCHMARK(BM_ReceiveEvent)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
-// One clock tick's handler, port open, nothing arriving.
+// The clock feed's handler, port open, nothing arriving: it runs once a
+// second, at each change of the wall clock's second.
 void BM_IdleTickHandler(benchmark::State& state) {
     Station& station = StationWith(0);
     for (auto _ : state)
@@ -129,18 +132,31 @@ void BM_IdleTickHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickHandler)->Unit(benchmark::kMicrosecond);
 
-// Ten milliseconds of the idle event loop, that is one clock tick with all
-// the event loop does around it, in CPU time.
-void BM_IdleTickLoop(benchmark::State& state) {
+// One second of the idle event loop with the port open, in CPU time: one
+// clock feed and all the event loop does around it. The wake-ups are the
+// process's voluntary context switches in that second (the one that ends the
+// measured loop included).
+void BM_IdleSecondLoop(benchmark::State& state) {
     Station& station = StationWith(0);
     (void)station;
+    long switches = 0;
     for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         QEventLoop loop;
-        QTimer::singleShot(TIMER_CLOCK_MS, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        switches += after.ru_nvcsw - before.ru_nvcsw;
     }
+    state.counters["wakeups_per_s"] =
+        static_cast<double>(switches) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_IdleTickLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleSecondLoop)
+    ->Iterations(10)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints the 10 MB / empty ratio of one receive event's CPU time.
 class CRatioReporter : public benchmark::ConsoleReporter {

@@ -1,7 +1,5 @@
 #include "serial/ComNames.h"
 
-#include "serial/PortLock.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -74,12 +72,19 @@ QString ComDevicePath(int n) {
 }
 
 bool IsComPortPresent(int n) {
-    const QString path = ComDevicePath(n);
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    return IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0 &&
-           !ReadPortLock(path).IsHeld();
+    return ProbeComPort(n).IsPresent();
+}
+
+CComPortProbe ProbeComPort(int n) {
+    CComPortProbe probe;
+    probe.strDevice = ComDevicePath(n);
+    if (probe.strDevice.isEmpty())
+        return probe;
+    const QByteArray native = QFile::encodeName(probe.strDevice);
+    probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
+    if (probe.bUsable)
+        probe.lock = ReadPortLock(probe.strDevice);
+    return probe;
 }
 
 QStringList ComDevicesDeniedToUser() {

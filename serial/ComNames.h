@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/PortLock.h"
 #include "serial/com/ComTable.h"
 
 #include <QString>
@@ -26,6 +27,16 @@ QString ComDevicePath(int n);
 // holds it (its lock file names no living process). The device itself is never
 // opened, so probing changes no line state (DTR and RTS stay as they are).
 bool IsComPortPresent(int n);
+
+// What IsComPortPresent looks at, for a caller that keeps it and asks again
+// later (the window's rescan).
+struct CComPortProbe {
+    QString strDevice;    // ComDevicePath(n)
+    bool bUsable = false; // a serial port this user may open for reading and writing
+    CPortLock lock;       // read only when bUsable
+    bool IsPresent() const { return bUsable && !lock.IsHeld(); }
+};
+CComPortProbe ProbeComPort(int n);
 
 // The devices behind COM1..COM16 that are serial ports as IsComPortPresent
 // judges them but that this user may not open for reading and writing, so that

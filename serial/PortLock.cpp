@@ -46,6 +46,21 @@ QString PortLockFilePath(const QString& devicePath) {
     return {};
 }
 
+QStringList PortLockSearchDirectories() {
+    QStringList directories;
+    for (const char* directory : LOCK_DIRECTORIES) {
+        const QFileInfo info(QString::fromLatin1(directory));
+        directories << info.filePath();
+        if (info.isReadable() && info.isWritable())
+            break;
+    }
+    return directories;
+}
+
+bool CPortLock::IsHeldNow() const {
+    return bExists && (nPid > 0 ? IsProcessAlive(nPid) : bOwnerAlive);
+}
+
 CPortLock ReadPortLock(const QString& devicePath) {
     CPortLock lock;
     lock.strPath = PortLockFilePath(devicePath);
