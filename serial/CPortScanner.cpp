@@ -90,6 +90,9 @@ void CPortScanner::ProbeAll() {
         }
         entry.deviceName = device.mid(directory.size() + 1);
         entry.deviceWd = WatchOf(directory);
+        entry.lockName = entry.probe.lock.strPath.isEmpty()
+                             ? QByteArray()
+                             : QFile::encodeName(QFileInfo(entry.probe.lock.strPath).fileName());
         if (entry.probe.IsPresent())
             m_present |= 1u << n;
     }
@@ -160,13 +163,15 @@ bool CPortScanner::IsRelevant(int wd, const char* name) const {
         // The directory itself, or anything in the port directory.
         if (!name || watch.bPortDirectory)
             return true;
-        if (watch.bLockDirectory && std::strncmp(name, "LCK..", 5) == 0)
-            return true;
-        if (watch.bDeviceDirectory)
-            for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
-                if (m_entries[n].deviceWd == wd &&
-                    std::strcmp(m_entries[n].deviceName.constData(), name) == 0)
-                    return true;
+        for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+            const Entry& entry = m_entries[n];
+            if (watch.bLockDirectory && !entry.lockName.isEmpty() &&
+                std::strcmp(entry.lockName.constData(), name) == 0)
+                return true;
+            if (watch.bDeviceDirectory && entry.deviceWd == wd &&
+                std::strcmp(entry.deviceName.constData(), name) == 0)
+                return true;
+        }
     }
     return false;
 }

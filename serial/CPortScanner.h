@@ -12,8 +12,9 @@
 // The memory of the port rescan that runs once a second while the port is
 // closed. A scan probes every COM name again (ProbeComPort) only when
 // something the answer rests on may have changed: an entry of the port
-// directory, a device node made, removed or given another mode or owner, a
-// lock file in a lock directory that can matter, or one of those directories
+// directory, a device node of a COM name made, removed or given another mode
+// or owner, the lock file of one in a lock directory that can matter, or one
+// of those directories
 // itself, as inotify reports them (a directory that cannot be watched, a
 // missing one among them, is looked at with stat instead). Otherwise a scan
 // only asks again whether the process each lock file named still runs, so
@@ -57,6 +58,7 @@ private:
         CComPortProbe probe;
         QByteArray deviceName; // the device's file name in its directory
         int deviceWd = -1;     // the watch of that directory
+        QByteArray lockName;   // its lock file's name; empty when no lock is read
     };
 
     void ProbeAll();
