@@ -1,7 +1,7 @@
 #pragma once
 
+#include "comport/ComTable.h"
 #include "serial/PortLock.h"
-#include "serial/com/ComTable.h"
 
 #include <QString>
 #include <QStringList>

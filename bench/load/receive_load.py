@@ -15,7 +15,7 @@ Modes:
 
 Every --sample seconds it prints CPU seconds (all threads, from
 /proc/PID/task/*/schedstat), the wake-ups (voluntary context switches of all
-threads, from /proc/PID/task/*/status), RSS and the bytes taken in so far
+threads, from /proc/PID/task/*/status; a thread that ended keeps its last count), RSS and the bytes taken in so far
 (written minus what still waits in the pty). For the tool it then copies the receive box
 through the clipboard and checks that every byte arrived once, in order.
 
@@ -62,33 +62,46 @@ def stream_bytes(size, seed=1):
     return bytes(data.replace(b"\x68", b"\x69"))
 
 
-def cpu_seconds(pid):
-    total = 0
+# What each thread showed when last read, so that a thread that ends (a pool
+# thread that expires, say) keeps what it used instead of taking it off the sum.
+_TASKS = {}
+
+
+def _task_sum(pid, kind, read_task):
+    seen = _TASKS.setdefault((pid, kind), {})
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
+            try:
+                seen[task] = read_task(f"/proc/{pid}/task/{task}")
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                pass
     except (FileNotFoundError, ProcessLookupError):
         pass
-    return total / 1e9
+    return sum(seen.values())
+
+
+def _task_cpu_ns(path):
+    with open(f"{path}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def _task_voluntary_switches(path):
+    with open(f"{path}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread the process has had since it was first read."""
+    return _task_sum(pid, "cpu", _task_cpu_ns) / 1e9
 
 
 def wakeups(pid):
     """Voluntary context switches of every thread: each is a sleep that a
-    wake-up ended (threads that have ended are not counted)."""
-    total = 0
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/status") as f:
-                    for line in f:
-                        if line.startswith("voluntary_ctxt_switches:"):
-                            total += int(line.split()[1])
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-    except (FileNotFoundError, ProcessLookupError):
-        pass
-    return total
+    wake-up ended."""
+    return _task_sum(pid, "wakeups", _task_voluntary_switches)
 
 
 def rss_kb(pid):

@@ -7,8 +7,8 @@
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
+#include "platform/window/HandlerBoundary.h"
 #include "platform/window/IWallClock.h"
-#include "platform/window/MessageBoxService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
