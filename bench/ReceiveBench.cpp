@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -142,25 +141,16 @@ void BM_IdleTickHandler(benchmark::State& state) {
 BENCHMARK(BM_IdleTickHandler)->Unit(benchmark::kMicrosecond);
 
 // One second of the idle event loop with the port open, in CPU time: one
-// clock feed and all the event loop does around it. The wake-ups are the
-// process's voluntary context switches in that second (the one that ends the
-// measured loop included).
+// clock feed and all the event loop does around it. (The wake-ups are
+// measured on the real program: bench/load/idle_compare.py.)
 void BM_IdleSecondLoop(benchmark::State& state) {
     Station& station = StationWith(0);
     (void)station;
-    long switches = 0;
     for (auto _ : state) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
         QEventLoop loop;
         QTimer::singleShot(1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        switches += after.ru_nvcsw - before.ru_nvcsw;
     }
-    state.counters["wakeups_per_s"] =
-        static_cast<double>(switches) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdleSecondLoop)
     ->Iterations(10)
