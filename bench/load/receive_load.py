@@ -14,8 +14,9 @@ Modes:
   startup  exec to the main window's first expose, and RSS then (10 runs)
 
 Every --sample seconds it prints CPU seconds (all threads, from
-/proc/PID/task/*/schedstat), RSS and the bytes taken in so far (written minus
-what still waits in the pty). For the tool it then copies the receive box
+/proc/PID/task/*/schedstat), the wake-ups (voluntary context switches of all
+threads, from /proc/PID/task/*/status; a thread that ended keeps its last count), RSS and the bytes taken in so far
+(written minus what still waits in the pty). For the tool it then copies the receive box
 through the clipboard and checks that every byte arrived once, in order.
 
 The stream never holds the frame start 0x68, so no reply frame (and no
@@ -61,15 +62,46 @@ def stream_bytes(size, seed=1):
     return bytes(data.replace(b"\x68", b"\x69"))
 
 
-def cpu_seconds(pid):
-    total = 0
+# What each thread showed when last read, so that a thread that ends (a pool
+# thread that expires, say) keeps what it used instead of taking it off the sum.
+_TASKS = {}
+
+
+def _task_sum(pid, kind, read_task):
+    seen = _TASKS.setdefault((pid, kind), {})
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
+            try:
+                seen[task] = read_task(f"/proc/{pid}/task/{task}")
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                pass
     except (FileNotFoundError, ProcessLookupError):
         pass
-    return total / 1e9
+    return sum(seen.values())
+
+
+def _task_cpu_ns(path):
+    with open(f"{path}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def _task_voluntary_switches(path):
+    with open(f"{path}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread the process has had since it was first read."""
+    return _task_sum(pid, "cpu", _task_cpu_ns) / 1e9
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread: each is a sleep that a
+    wake-up ended."""
+    return _task_sum(pid, "wakeups", _task_voluntary_switches)
 
 
 def rss_kb(pid):
@@ -287,8 +319,9 @@ def sample_loop(prog, sample, stop, feeder=None, slave_fd=None, log=print):
     rows = []
     t0 = time.time()
     cpu0 = cpu_seconds(prog.pid)
+    wake0 = wakeups(prog.pid)
     rss0 = rss_kb(prog.pid)
-    rows.append(dict(t=0.0, cpu=0.0, rss_kb=rss0, intake=0, written=0))
+    rows.append(dict(t=0.0, cpu=0.0, wakeups=0, rss_kb=rss0, intake=0, written=0))
     next_row = time.time() + sample
     while True:
         # Looks often whether the stream is all in, so the intake rate is not
@@ -301,10 +334,11 @@ def sample_loop(prog, sample, stop, feeder=None, slave_fd=None, log=print):
         next_row += sample
         intake = written - queued(slave_fd) if feeder else 0
         row = dict(t=round(time.time() - t0, 2), cpu=round(cpu_seconds(prog.pid) - cpu0, 4),
-                   rss_kb=rss_kb(prog.pid), intake=intake, written=written)
+                   wakeups=wakeups(prog.pid) - wake0, rss_kb=rss_kb(prog.pid), intake=intake,
+                   written=written)
         rows.append(row)
-        log(f"{prog.kind:8} t={row['t']:7.1f}s cpu={row['cpu']:8.3f}s rss={row['rss_kb'] / 1024:7.1f}MB "
-            f"intake={intake / 1e6:8.3f}MB")
+        log(f"{prog.kind:8} t={row['t']:7.1f}s cpu={row['cpu']:8.3f}s wakeups={row['wakeups']:7d} "
+            f"rss={row['rss_kb'] / 1024:7.1f}MB intake={intake / 1e6:8.3f}MB")
         if prog.proc.poll() is not None:
             log(f"{prog.kind} exited with {prog.proc.returncode}")
             break
@@ -353,6 +387,7 @@ def summarise(kind, mode, rows, sample, total=None):
             s["last_over_first_5min"] = last / first if first else float("nan")
     if mode == "idle":
         s["idle_core_percent"] = 100 * rows[-1]["cpu"] / rows[-1]["t"]
+        s["idle_wakeups_per_s"] = rows[-1]["wakeups"] / rows[-1]["t"]
     return s
 
 

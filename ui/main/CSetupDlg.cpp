@@ -4,6 +4,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/HandlerBoundary.h"
+#include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
@@ -174,7 +175,8 @@ bool CSetupDlg::OnInitDialog() {
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
-    SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
+    // Fed at once and at each new second: in between it would show the same.
+    SetSecondTimer(TIMER_CLOCK);
 
     m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
     m_btnOpen.SetIcon(IDI_OPEN_PORT, 0);
@@ -549,24 +551,20 @@ void CSetupDlg::OnClearReceive() {
 void CSetupDlg::OnTimer(int id) {
     if (id == TIMER_CLOCK) {
         FeedClock();
-    } else if (id == TIMER_PORT_SCAN) {
-        RescanPortList(m_portList);
+    } else if (id == TIMER_PORT_SCAN && m_portScanner.Scan()) {
+        RescanPortList(m_portList, m_portScanner.Probe());
         m_portList.UpdateToolTips();
     }
     CDialog::OnTimer(id);
 }
 
 void CSetupDlg::FeedClock() {
-    // The tick comes a hundred times a second but the local time changes once:
-    // only a new second is worth the time-zone lookup.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != m_nClockSecond) {
-        m_nClockSecond = second;
-        m_clockTime = QDateTime::fromSecsSinceEpoch(second).time();
-    }
+    // Converted at every feed, so that a change of time zone shows by the
+    // next second.
+    const QTime time = QDateTime::fromSecsSinceEpoch(WallClockSecond(WallClockMSecs())).time();
     m_clock.SetBackColor(RGB(250, 200, 100));
     m_clock.SetDigitColor(RGB(0, 0, 255));
-    m_clock.SetTime(m_clockTime.hour(), m_clockTime.minute(), m_clockTime.second());
+    m_clock.SetTime(time.hour(), time.minute(), time.second());
 }
 
 void CSetupDlg::OnSysCommand(UINT id) {
