@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QtMath>
 #include <algorithm>
@@ -153,7 +154,12 @@ qint64 CMultiLineEdit::RowWidth() const {
 }
 
 int CMultiLineEdit::LineHeight() const {
-    return std::max(1, qCeil(QFontMetricsF(font()).height()));
+    if (m_nLineHeight <= 0) {
+        const QFontMetricsF metrics(font());
+        m_nLineHeight = std::max(1, qCeil(metrics.height()));
+        m_ascent = metrics.ascent();
+    }
+    return m_nLineHeight;
 }
 
 // ---- rows ------------------------------------------------------------------
@@ -537,7 +543,18 @@ void CMultiLineEdit::AdjustScrollBars() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(shown);
     const qsizetype last = std::max<qsizetype>(0, m_nRowCount - shown);
-    bar->setRange(0, static_cast<int>(std::min<qsizetype>(last, std::numeric_limits<int>::max())));
+    const int value = bar->value();
+    {
+        // The scroll area lays its bars out again on every change of range,
+        // to show or hide them; a bar that is always shown or never needs
+        // none of that.
+        const QSignalBlocker quiet(verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded ? nullptr
+                                                                                      : bar);
+        bar->setRange(0,
+                      static_cast<int>(std::min<qsizetype>(last, std::numeric_limits<int>::max())));
+    }
+    if (bar->value() != value)
+        viewport()->update();
     QScrollBar* across = horizontalScrollBar();
     across->setPageStep(viewport()->width());
     const qint64 widest = m_bWraps ? 0 : m_nWidest / FX + 2 * MARGIN;
@@ -603,7 +620,7 @@ void CMultiLineEdit::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     const QPalette& colours = palette();
     const int lineHeight = LineHeight();
-    const qreal ascent = QFontMetricsF(font()).ascent();
+    const qreal ascent = m_ascent;
     const qsizetype first = FirstVisibleRow();
     const qsizetype selStart = SelectionStart();
     const qsizetype selEnd = SelectionEnd();
@@ -701,6 +718,7 @@ void CMultiLineEdit::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_bAdvancesKnown = false;
+        m_nLineHeight = 0;
         m_wideAdvances.clear();
         m_glyphMetrics.clear();
         Relayout(0);

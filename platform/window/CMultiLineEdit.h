@@ -175,6 +175,8 @@ private:
 
     mutable qint64 m_advances[256] = {};
     mutable bool m_bAdvancesKnown = false;
+    mutable int m_nLineHeight = 0;
+    mutable qreal m_ascent = 0;
     mutable QHash<char32_t, qint64> m_wideAdvances;
     mutable std::vector<std::pair<const CByteGlyphs*, GlyphMetrics>> m_glyphMetrics;
 };
