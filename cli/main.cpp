@@ -2,26 +2,15 @@
 // command, on one or many serial ports at once.
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "process/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTranslator>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int signal) {
-    // A second Ctrl+C ends the process at once.
-    std::signal(signal, SIG_DFL);
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
 void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
     // The tool's own texts are Chinese; every other locale reads English.
     // The language for messages: LANGUAGE, LC_ALL, LC_MESSAGES, then LANG.
@@ -59,22 +48,14 @@ int main(int argc, char** argv) {
         return EXIT_ALL_DONE;
     }
 
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Ctrl+C or SIGTERM interrupts the run; a second Ctrl+C ends the process at once.
+    CStopSignals stopSignals({SIGINT, SIGTERM}, CStopSignals::Again::EndsTheProcess);
+    if (!stopSignals.IsListening())
         return EXIT_NOT_OPENED;
-    QSocketNotifier stopNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     CCliRun run(options);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &run, [&] {
-        char byte = 0;
-        while (read(g_signalPipe[0], &byte, 1) > 0) {
-        }
-        run.Interrupt();
-    });
+    QObject::connect(&stopSignals, &CStopSignals::Stopped, &run, &CCliRun::Interrupt);
     QObject::connect(&run, &CCliRun::Done, &app, &QCoreApplication::exit);
     int code = -1;
     try {
