@@ -381,7 +381,7 @@ QString CMultiLineEdit::Text() const {
     return m_composed;
 }
 
-void CMultiLineEdit::Changed(qsizetype from, qsizetype removed, qsizetype inserted) {
+void CMultiLineEdit::Changed(qsizetype from, const QString& removed, qsizetype inserted) {
     ++m_nChanges;
     m_composed.clear();
     m_nComposedAt = ~quint64(0);
@@ -392,8 +392,8 @@ void CMultiLineEdit::Changed(qsizetype from, qsizetype removed, qsizetype insert
     if (row <= FirstVisibleRow() + RowsInView())
         viewport()->update();
     if (QAccessible::isActive()) {
-        if (removed > 0) {
-            QAccessibleTextRemoveEvent event(this, static_cast<int>(from), QString(removed, u' '));
+        if (!removed.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, static_cast<int>(from), removed);
             QAccessible::updateAccessibility(&event);
         }
         if (inserted > 0) {
@@ -404,12 +404,17 @@ void CMultiLineEdit::Changed(qsizetype from, qsizetype removed, qsizetype insert
     }
 }
 
+QString CMultiLineEdit::RemovedText(qsizetype from, qsizetype to) const {
+    // Only assistive technology hears what an edit removed.
+    return QAccessible::isActive() ? m_text.Text(from, to) : QString();
+}
+
 void CMultiLineEdit::SetText(const QString& text) {
     SetContent(CTextRuns(AsPlainText(text)));
 }
 
 void CMultiLineEdit::SetContent(const CTextRuns& text) {
-    const qsizetype removed = m_text.size();
+    const QString removed = RemovedText(0, m_text.size());
     m_text = text;
     m_rows.clear();
     m_nRowCount = 0;
@@ -427,7 +432,7 @@ void CMultiLineEdit::Append(const CTextRuns& more) {
     if (!more.isEmpty()) {
         const qsizetype from = m_text.size();
         m_text.Append(more);
-        Changed(from, 0, more.size());
+        Changed(from, {}, more.size());
     }
     ShowFromStart();
 }
@@ -440,8 +445,9 @@ void CMultiLineEdit::ReplaceText(qsizetype from, qsizetype to, QStringView text)
     const QString plain = AsPlainText(text);
     if (from == to && plain.isEmpty())
         return;
+    const QString removed = RemovedText(from, to);
     m_text.Replace(from, to, plain);
-    Changed(from, to - from, plain.size());
+    Changed(from, removed, plain.size());
     m_goalX = -1;
     MoveCursor(from + plain.size(), false);
 }

@@ -137,7 +137,10 @@ private:
     const RowGroup& GroupOfRow(qsizetype row) const;
     qreal XOf(qsizetype rowStart, qsizetype offset) const;
 
-    void Changed(qsizetype from, qsizetype removed, qsizetype inserted);
+    // After a change of the text: the rows from it on, the scroll bars, the
+    // view, and the accessibility events.
+    void Changed(qsizetype from, const QString& removed, qsizetype inserted);
+    QString RemovedText(qsizetype from, qsizetype to) const;
     void AdjustScrollBars();
     void ShowFromStart();
     void InsertAtCursor(QStringView text);
