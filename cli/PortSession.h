@@ -57,6 +57,9 @@ private:
     void NextExchange();
     void Send();
     void OnComm();
+    void NoticeEcho(std::span<const Byte> bytes);
+    bool IsEcho(const ByteVector& frame);
+    QString EchoNote() const;
     void OnTimeout();
     void OnLinkLost();
     void Succeed();
@@ -75,6 +78,12 @@ private:
     int m_nAttempt = 0;
     ByteVector m_badReply;        // the last reply with a wrong checksum
     ByteVector m_unexpectedReply; // the last good reply that was not the awaited one
+    // An echoing line sends every request back before any answer. It shows
+    // itself by a copy of a request that is no reply (read-address); from
+    // then on one copy of each request sent is passed over.
+    bool m_bLineEchoes = false;
+    int m_nEchoesDue = 0;
+    ByteVector m_heardTail; // the last bytes heard, as long as the request
     CPortResult m_result;
     bool m_bFinished = false;
     bool m_bOpened = false;

@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,8 +46,20 @@ CMSComm::~CMSComm() {
     ClosePort();
 }
 
-QString CMSComm::DialoutAdvice() {
-    return tr("请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。");
+QString CMSComm::AccessAdvice(const QStringList& devices) {
+    for (const QString& device : devices) {
+        struct stat info {};
+        if (stat(QFile::encodeName(device).constData(), &info) != 0 || info.st_gid == 0 ||
+            (info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+            continue;
+        const group* entry = getgrgid(info.st_gid);
+        const QString name =
+            entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(info.st_gid);
+        return tr("请把当前用户加入 %1 组（sudo usermod -aG %1 $USER），重新登录后再试。")
+            .arg(name);
+    }
+    return tr("除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事："
+              "请让管理员修改设备的权限（例如用 udev 规则）后再试。");
 }
 
 QString CMSComm::DeniedDevicesHint() {
@@ -53,7 +67,7 @@ QString CMSComm::DeniedDevicesHint() {
     if (devices.isEmpty())
         return {};
     return tr("本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3")
-        .arg(QString::number(devices.size()), devices.join(tr("、")), DialoutAdvice());
+        .arg(QString::number(devices.size()), devices.join(tr("、")), AccessAdvice(devices));
 }
 
 QString CMSComm::PortLabel() const {
@@ -165,7 +179,14 @@ void CMSComm::OpenPort() {
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
         throw CCommError(
-            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, DialoutAdvice()));
+            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, AccessAdvice({device})));
+
+    // The serial library reads the lock file while it opens, following links
+    // and waiting on a FIFO; what stands there is looked at first, without
+    // blocking, and anything that is no lock file is refused here.
+    const CPortLock lock = ReadPortLock(device);
+    if (lock.IsForeign())
+        throw CCommError(PortLockRefusalText(PortLabel(), lock));
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.

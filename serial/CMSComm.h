@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <memory>
 #include <span>
 
@@ -78,10 +79,13 @@ public:
     // The device path the port number was mapped to when it was opened.
     QString DevicePath() const { return m_strDevice; }
 
-    // What to do to be let open serial ports: join the dialout group.
-    static QString DialoutAdvice();
+    // What to do to be let open these devices: join the group (other than
+    // root's) that may read and write them; where there is none (a pty, a
+    // console UART with mode 600) joining a group would not help, and the
+    // advice says so.
+    static QString AccessAdvice(const QStringList& devices);
     // How many serial devices, and which, this user may not open (so that the
-    // port list leaves them out), with DialoutAdvice; empty when there are none.
+    // port list leaves them out), with AccessAdvice; empty when there are none.
     static QString DeniedDevicesHint();
 
 signals:
