@@ -14,7 +14,7 @@ QString LineAt(const QString& line, int baud) {
     return fields.join(u',');
 }
 
-void OpenPort(CMSComm& comm, const CPortTarget& target, const QString& line) {
+void StartOpeningPort(CMSComm& comm, const CPortTarget& target, const QString& line) {
     if (target.com > 0)
         comm.SetCommPort(static_cast<short>(target.com));
     else
@@ -23,10 +23,26 @@ void OpenPort(CMSComm& comm, const CPortTarget& target, const QString& line) {
     comm.SetInBufferSize(1024);
     comm.SetOutBufferSize(1024);
     comm.SetSettings(line);
-    comm.SetPortOpen(true);
+    comm.StartPortOpen();
+}
+
+void FinishOpeningPort(CMSComm& comm) {
     comm.SetRThreshold(1);
     comm.SetInputLen(0);
     comm.GetInput();
+}
+
+QStringList PortNotices(const CMSComm& comm, int newBaud) {
+    QStringList notices;
+    const QString notice = comm.NetworkNotice();
+    if (!notice.isEmpty())
+        notices << notice;
+    if (comm.IsRawNetworkPort() && newBaud > 0)
+        notices << CCli::tr("传感器改用新波特率后，还须把串口服务器 %1 自己的线路波特率改为 %2，"
+                            "否则再也听不到这个传感器。")
+                       .arg(comm.DevicePath())
+                       .arg(newBaud);
+    return notices;
 }
 
 CNoReply NoAwaitedReply(int timeoutMs, int attempts, const ByteVector& badReply,
@@ -55,6 +71,7 @@ CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options
     connect(&m_timer, &QTimer::timeout, this, &CPortSession::OnTimeout);
     connect(&m_comm, &CMSComm::OnComm, this, &CPortSession::OnComm);
     connect(&m_comm, &CMSComm::LinkLost, this, &CPortSession::OnLinkLost);
+    connect(&m_comm, &CMSComm::PortOpenEnded, this, &CPortSession::OnPortOpenEnded);
 }
 
 CPortSession::~CPortSession() = default;
@@ -62,22 +79,59 @@ CPortSession::~CPortSession() = default;
 bool CPortSession::Open() {
     if (m_bOpened || m_bFinished)
         return m_bOpened;
+    if (m_bOpening)
+        return true;
     try {
-        OpenPort(m_comm, m_target, m_opts.line);
+        // The same steps, in the same order, as the window's opening of the port.
+        StartOpeningPort(m_comm, m_target, m_opts.line);
+    } catch (const CCommError& e) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
+        return false;
+    }
+    if (!m_comm.GetPortOpen()) {
+        m_bOpening = true;
+        return true;
+    }
+    return AfterOpen();
+}
+
+bool CPortSession::AfterOpen() {
+    try {
+        FinishOpeningPort(m_comm);
     } catch (const CCommError& e) {
         Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
         return false;
     }
     m_bOpened = true;
+    if (onNotice) {
+        for (const QString& notice :
+             PortNotices(m_comm, m_opts.command == CliCommand::SetBaud ? m_opts.baud : 0))
+            onNotice(notice);
+    }
     return true;
+}
+
+void CPortSession::OnPortOpenEnded(const QString& error) {
+    m_bOpening = false;
+    if (m_bFinished)
+        return;
+    if (!error.isEmpty()) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), error);
+        return;
+    }
+    if (AfterOpen() && m_bStarted)
+        Begin();
 }
 
 void CPortSession::Start() {
     if (m_bStarted || m_bFinished)
         return;
     m_bStarted = true;
-    if (!Open())
-        return;
+    if (Open() && m_bOpened)
+        Begin();
+}
+
+void CPortSession::Begin() {
     // Whatever came in while the port stood open waiting for its turn is old.
     m_comm.GetInput();
     m_reader.Reset();
@@ -184,7 +238,13 @@ void CPortSession::OnTimeout() {
 void CPortSession::OnLinkLost() {
     if (m_bFinished)
         return;
-    Fail(EXIT_NO_REPLY, QStringLiteral("lost"), CCli::tr("设备已断开"));
+    // A server that turned us away after the connection was made (raw TCP
+    // has nothing to agree on first) never let the port open.
+    if (m_comm.LinkLostAsBusy())
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), m_comm.LinkLostText());
+    else
+        Fail(EXIT_NO_REPLY, QStringLiteral("lost"),
+             m_comm.LinkLostText().isEmpty() ? CCli::tr("设备已断开") : m_comm.LinkLostText());
 }
 
 void CPortSession::Succeed() {

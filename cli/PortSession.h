@@ -23,8 +23,15 @@ struct CPortTarget {
 QString LineAt(const QString& line, int baud);
 
 // Opens the port at these line settings, with the same steps, in the same
-// order, as the window's opening of the port. Throws CCommError.
-void OpenPort(CMSComm& comm, const CPortTarget& target, const QString& line);
+// order, as the window's opening of the port: a network port ends its opening
+// later, on the event loop (CMSComm::PortOpenEnded). Throws CCommError.
+void StartOpeningPort(CMSComm& comm, const CPortTarget& target, const QString& line);
+// Once the port is open: ready to hear. Throws CCommError.
+void FinishOpeningPort(CMSComm& comm);
+// What the user is told once a port is open: how a network port behaves and,
+// when the sensor is given another rate (newBaud), that a raw one's server
+// must follow it.
+QStringList PortNotices(const CMSComm& comm, int newBaud);
 
 // Why an awaited reply did not come, once the retries are spent: the error's
 // kind and text, and the reply to report (a bad or an unexpected one).
@@ -54,9 +61,13 @@ public:
 
     // Every frame heard while monitoring, bad ones included.
     std::function<void(const ReplyRead&)> onHeard;
+    // What the operator should know once the port is open (a socket:// port
+    // keeps the server's line settings).
+    std::function<void(const QString&)> onNotice;
 
     // Opens the port without sending anything yet; false when it cannot be
-    // opened (the session has then finished with the reason).
+    // opened (the session has then finished with the reason). A network port
+    // goes on opening on the event loop, and the command starts once it is open.
     bool Open();
     // Opens the port if need be and starts the command.
     void Start();
@@ -72,6 +83,9 @@ signals:
     void Finished();
 
 private:
+    void OnPortOpenEnded(const QString& error);
+    bool AfterOpen();
+    void Begin();
     void NextExchange();
     void Send();
     void OnComm();
@@ -96,6 +110,7 @@ private:
     CPortResult m_result;
     bool m_bFinished = false;
     bool m_bOpened = false;
+    bool m_bOpening = false;
     bool m_bStarted = false;
     bool m_bDeferClose = false;
 };

@@ -17,6 +17,7 @@ CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& opt
     connect(&m_replyTimer, &QTimer::timeout, this, &CProvisionPort::OnReplyTimeout);
     connect(&m_comm, &CMSComm::OnComm, this, &CProvisionPort::OnComm);
     connect(&m_comm, &CMSComm::LinkLost, this, &CProvisionPort::OnLinkLost);
+    connect(&m_comm, &CMSComm::PortOpenEnded, this, &CProvisionPort::OnPortOpenEnded);
     // The settings every sensor gets after its address, in this order.
     if (m_opts.baud != 0)
         m_settings << SettingExchange(CliCommand::SetBaud, m_opts.baud);
@@ -81,27 +82,62 @@ void CProvisionPort::OnPollTick() {
 // A port that is missing, taken or refused is waited for: a USB adapter
 // comes and goes. Each new reason is told once.
 void CProvisionPort::TryOpen() {
+    if (m_bOpening)
+        return;
     // A COM name may stand for another device each time it comes back.
     if (m_target.com > 0)
         m_target.device = ComDevicePath(m_target.com);
     try {
-        OpenPort(m_comm, m_target, m_opts.line);
+        StartOpeningPort(m_comm, m_target, m_opts.line);
     } catch (const CCommError& e) {
-        m_comm.SetPortOpen(false);
-        if (e.Text() != m_strOpenError && onNotice)
-            onNotice(*this, e.Text());
-        m_strOpenError = e.Text();
+        OpenFailed(e.Text());
+        return;
+    }
+    if (m_comm.GetPortOpen())
+        Opened();
+    else
+        m_bOpening = true; // a network port: PortOpenEnded follows
+}
+
+void CProvisionPort::OnPortOpenEnded(const QString& error) {
+    if (!m_bOpening)
+        return;
+    m_bOpening = false;
+    if (!error.isEmpty())
+        OpenFailed(error);
+    else
+        Opened();
+}
+
+void CProvisionPort::Opened() {
+    try {
+        FinishOpeningPort(m_comm);
+    } catch (const CCommError& e) {
+        OpenFailed(e.Text());
         return;
     }
     m_bOpen = true;
     m_strOpenError.clear();
+    if (!m_bNoticesTold && onNotice) {
+        for (const QString& notice : PortNotices(m_comm, m_opts.baud))
+            onNotice(*this, notice);
+    }
+    m_bNoticesTold = true;
     EnterWaiting();
 }
 
+void CProvisionPort::OpenFailed(const QString& error) {
+    m_comm.SetPortOpen(false);
+    if (error != m_strOpenError && onNotice)
+        onNotice(*this, error + CCli::tr("（继续等待）"));
+    m_strOpenError = error;
+}
+
 void CProvisionPort::ClosePort() {
-    if (!m_bOpen)
+    if (!m_bOpen && !m_bOpening)
         return;
     m_bOpen = false;
+    m_bOpening = false;
     m_comm.SetPortOpen(false);
 }
 

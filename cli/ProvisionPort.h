@@ -53,7 +53,8 @@ public:
 
     // Called with each sensor's result; may stop this port or others.
     std::function<void(CProvisionPort&, const CSensorResult&)> onSensor;
-    // Said once for each new reason the port cannot be opened.
+    // Said once for each new reason the port cannot be opened, and what
+    // opening it has to say (a network port's ways).
     std::function<void(CProvisionPort&, const QString&)> onNotice;
     // The loop has ended.
     std::function<void(CProvisionPort&)> onEnded;
@@ -76,6 +77,9 @@ private:
 
     void OnPollTick();
     void TryOpen();
+    void OnPortOpenEnded(const QString& error);
+    void Opened();
+    void OpenFailed(const QString& error);
     void ClosePort();
     void EnterWaiting();
     void Poll();
@@ -108,6 +112,8 @@ private:
     QElapsedTimer m_lastHeard; // Leaving: since the sensor last answered
     State m_state = State::Absent;
     bool m_bOpen = false;
+    bool m_bOpening = false;     // a network port on its way
+    bool m_bNoticesTold = false; // what opening the port had to say, once
     bool m_bStopping = false;
     QString m_strOpenError; // the last reason told
 

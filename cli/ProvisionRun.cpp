@@ -275,8 +275,7 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
 
 void CProvisionRun::OnNotice(CProvisionPort& port, const QString& text) {
     m_out.flush();
-    m_err << port.Target().Label() << CCli::tr("：") << text << CCli::tr("（继续等待）")
-          << Qt::endl;
+    m_err << port.Target().Label() << CCli::tr("：") << text << Qt::endl;
 }
 
 void CProvisionRun::Interrupt() {

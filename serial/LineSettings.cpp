@@ -34,7 +34,9 @@ bool IsAllDigits(const QString& s) {
     return true;
 }
 
-QString ParityName(QSerialPort::Parity parity) {
+} // namespace
+
+QString CLineSettings::ParityName(QSerialPort::Parity parity) {
     switch (parity) {
     case QSerialPort::EvenParity:
         return QStringLiteral("e");
@@ -49,7 +51,7 @@ QString ParityName(QSerialPort::Parity parity) {
     }
 }
 
-QString StopBitsName(QSerialPort::StopBits stopBits) {
+QString CLineSettings::StopBitsName(QSerialPort::StopBits stopBits) {
     switch (stopBits) {
     case QSerialPort::OneAndHalfStop:
         return QStringLiteral("1.5");
@@ -59,7 +61,6 @@ QString StopBitsName(QSerialPort::StopBits stopBits) {
         return QStringLiteral("1");
     }
 }
-} // namespace
 
 CLineSettings CLineSettings::Parse(const QString& text) {
     const QStringList fields = text.split(u',');
