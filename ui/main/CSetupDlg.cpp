@@ -65,6 +65,16 @@ int CardByteOf(const QString& text) {
     return value;
 }
 
+// The receive box holds received bytes as bytes, each read as its echo.
+const CByteGlyphs& ReceiveEchoGlyphs() {
+    static const CByteGlyphs glyphs([](std::uint8_t b) {
+        std::string echo;
+        AppendReceiveEcho(echo, b);
+        return echo;
+    });
+    return glyphs;
+}
+
 void SelectEntry(CComboBox& combo, const char* text) {
     combo.SetCurSel(combo.FindStringExact(-1, QString::fromUtf8(text)));
 }
@@ -513,9 +523,7 @@ void CSetupDlg::OnCommEvent() {
 }
 
 void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
-    std::string echo;
-    AppendReceiveEcho(echo, b);
-    m_strReceive += QLatin1StringView(echo);
+    m_strReceive.AppendByte(b, ReceiveEchoGlyphs());
     const FeedReport report = m_framer.FeedByte(b);
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
