@@ -34,7 +34,19 @@ else
     exit 1
 fi
 
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt's and dpkg's progress goes to a log, shown only when something fails.
+echo "setup: installing ${#missing[@]} packages and what they depend on:"
+echo "${missing[*]}" | fold -s -w 96 | sed 's/^/    /'
+log=$(mktemp "${TMPDIR:-/tmp}/qln72t-setup.XXXXXX.log")
+apt_get() {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 "$@" \
+        </dev/null >>"$log" 2>&1
+}
+started=$SECONDS
+if ! apt_get update || ! apt_get install -y --no-install-recommends "${missing[@]}"; then
+    cat "$log" >&2
+    echo "setup: apt-get failed; its output is above and in $log" >&2
+    exit 1
+fi
+echo "setup: $(grep -c '^Setting up ' "$log" || true) packages set up in $((SECONDS - started)) s"
+rm -f "$log"
