@@ -43,6 +43,12 @@ started=$SECONDS
 chroot_make check-fresh
 chroot_mount_devices
 say "minimal Debian 12 in $CHROOT_ROOT after $(took "$started")"
+# This machine's X displays are reachable from inside as well (by their
+# abstract socket names), while xvfb-run -a looks only for lock files in /tmp:
+# mark them taken there. A machine of its own would have none.
+for n in $(sed -n 's|.*@/tmp/\.X11-unix/X\([0-9]*\)$|\1|p' /proc/net/unix | sort -u); do
+    : >"$CHROOT_ROOT/tmp/.X$n-lock"
+done
 
 clone=/root/qln72t
 git clone --quiet --no-hardlinks "$source" "$CHROOT_ROOT$clone"
