@@ -35,12 +35,13 @@ else
 fi
 
 # apt's and dpkg's progress goes to a log, shown only when something fails.
-echo "setup: installing ${#missing[@]} packages and what they depend on:"
+[ ${#missing[@]} -eq 1 ] && what="1 package" || what="${#missing[@]} packages"
+echo "setup: installing $what and what they depend on:"
 echo "${missing[*]}" | fold -s -w 96 | sed 's/^/    /'
 log=$(mktemp "${TMPDIR:-/tmp}/qln72t-setup.XXXXXX.log")
 apt_get() {
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 "$@" \
-        </dev/null >>"$log" 2>&1
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 \
+        -o DPkg::Lock::Timeout=300 "$@" </dev/null >>"$log" 2>&1
 }
 started=$SECONDS
 if ! apt_get update || ! apt_get install -y --no-install-recommends "${missing[@]}"; then
