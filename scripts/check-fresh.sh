@@ -54,7 +54,7 @@ clone=/root/qln72t
 git clone --quiet --no-hardlinks "$source" "$CHROOT_ROOT$clone"
 git -C "$CHROOT_ROOT$clone" checkout --quiet --detach "$head"
 [ -z "$(git status --porcelain)" ] || say "uncommitted changes here are not part of the check"
-say "cloned $(git log -1 --format='%h %s' "$head" | cut -c1-80) into $clone" \
+say "cloned $(git rev-parse --short "$head") into $clone" \
     "($(stat -c %a "$CHROOT_ROOT/root") /root; locale variables: none;" \
     "$(chroot_run locale 2>/dev/null | sed -n 's/^LC_CTYPE=//p' | tr -d '"')" "LC_CTYPE)"
 

@@ -37,7 +37,7 @@ fi
 # apt's and dpkg's progress goes to a log, shown only when something fails.
 [ ${#missing[@]} -eq 1 ] && what="1 package" || what="${#missing[@]} packages"
 echo "setup: installing $what and what they depend on:"
-echo "${missing[*]}" | fold -s -w 96 | sed 's/^/    /'
+echo "${missing[*]}" | fold -s -w 96 | sed -e 's/^/    /' -e 's/ *$//'
 log=$(mktemp "${TMPDIR:-/tmp}/qln72t-setup.XXXXXX.log")
 apt_get() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 \
