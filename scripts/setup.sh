@@ -9,7 +9,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools help2man
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
-    xvfb xauth x11-apps xdotool xclip
+    xvfb xauth x11-apps x11-utils xdotool xclip
     valgrind
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )

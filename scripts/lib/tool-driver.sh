@@ -89,6 +89,11 @@ drive_cleanup() {
 
 # A private folder (port directory and logs) and a virtual screen of our own.
 drive_start_display() {
+    local program
+    for program in Xvfb xdotool xprop xwd; do
+        command -v "$program" >/dev/null ||
+            drive_fail "$program is missing: scripts/setup.sh installs it" || return 1
+    done
     DRIVE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-drive.XXXXXX")
     mkdir -p "$DRIVE_DIR/ports"
     export QLN72T_PORT_DIR="$DRIVE_DIR/ports"
