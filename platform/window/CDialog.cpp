@@ -7,7 +7,7 @@
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
-#include "platform/window/MessageBoxService.h"
+#include "platform/window/HandlerBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>

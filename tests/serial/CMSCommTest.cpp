@@ -4,8 +4,8 @@
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
+#include "comport/LineSpeed.h"
 #include "serial/LineSettings.h"
-#include "serial/com/LineSpeed.h"
 
 #include <QElapsedTimer>
 #include <QFile>
