@@ -24,6 +24,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -107,7 +108,8 @@ protected:
         }
     }
 
-    void Launch(QProcess& cli, const QStringList& args, const QString& locale) {
+    void Launch(QProcess& cli, const QStringList& args, const QString& locale,
+                const QString& program = QStringLiteral(QLN_CLI_PATH)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
@@ -116,8 +118,8 @@ protected:
         for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
             env.insert(it.key(), it.value());
         cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QLN_CLI_PATH), args);
-        ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
+        cli.start(program, args);
+        ASSERT_TRUE(cli.waitForStarted(WAIT_MS)) << program.toStdString();
     }
 
     // Runs qln72t to its end while this process keeps serving its sensors.
@@ -546,14 +548,18 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
     EXPECT_EQ(run.out, QStringLiteral("COM3\t%1\n").arg(sensor.SlavePath()));
     EXPECT_EQ(run.err, QString());
 
-    // Root may open any device, so root's run is nobody's; anyone else loses
-    // the slave's mode meanwhile.
+    // Root may open any device, so root's run is nobody's, from a copy nobody
+    // may run; anyone else loses the slave's mode meanwhile.
     const QByteArray slave = QFile::encodeName(sensor.SlavePath());
     const bool root = geteuid() == 0;
-    if (root)
+    std::optional<CProgramForNobody> program;
+    if (root) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
         ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    else
+    } else {
         ASSERT_EQ(chmod(slave.constData(), 0), 0);
+    }
     for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
         for (const char* args : {"ports", "ports --json"}) {
             QProcess cli;
@@ -565,7 +571,8 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
             }
             QElapsedTimer clock;
             clock.start();
-            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale));
+            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale),
+                   root ? program->Path() : QStringLiteral(QLN_CLI_PATH));
             run = Finish(cli, clock);
             EXPECT_EQ(run.code, 0) << args;
             EXPECT_EQ(run.out, QString()) << args;
