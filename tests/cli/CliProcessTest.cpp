@@ -485,6 +485,13 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
         "read-address",        "write-address 7", "read-card",           "read-card --address 5",
         "write-card 12345678", "set-baud 9600",   "output-content data", "output-mode answer",
         "find --bauds 9600",   "monitor"};
+    // The unreadable kind is planted by root and met by nobody, who runs a copy
+    // of the program: the build tree may lie where nobody cannot enter.
+    std::optional<CProgramForNobody> program;
+    if (geteuid() == 0) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
+    }
     qint64 slowest = 0;
     for (const HostileLock& kind : HostileLocks()) {
         SCOPED_TRACE(kind.what);
@@ -501,7 +508,8 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
             }
             QElapsedTimer clock;
             clock.start();
-            Launch(cli, args, QStringLiteral("C.UTF-8"));
+            Launch(cli, args, QStringLiteral("C.UTF-8"),
+                   nobody ? program->Path() : QStringLiteral(QLN_CLI_PATH));
             const bool ended =
                 QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
             EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
