@@ -98,7 +98,8 @@ protected:
         }
     }
 
-    void Launch(QProcess& cli, const QStringList& args, const QString& locale) {
+    void Launch(QProcess& cli, const QStringList& args, const QString& locale,
+                const QString& program = QStringLiteral(QLN_CLI_PATH)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
@@ -107,8 +108,8 @@ protected:
         for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
             env.insert(it.key(), it.value());
         cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QLN_CLI_PATH), args);
-        ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
+        cli.start(program, args);
+        ASSERT_TRUE(cli.waitForStarted(WAIT_MS)) << program.toStdString();
     }
 
     // Runs qln72t to its end while this process keeps serving its sensors.
