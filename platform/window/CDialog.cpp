@@ -1,9 +1,11 @@
 #include "platform/window/CDialog.h"
 
 #include "platform/draw/Fonts.h"
+#include "platform/window/AccessibleNames.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/CDialogWindow.h"
 #include "platform/window/CWndController.h"
+#include "platform/window/ControlAccessibility.h"
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
@@ -82,6 +84,7 @@ bool CDialog::Create() {
 }
 
 void CDialog::BuildWindow() {
+    InstallControlAccessibility();
     QWidget* owner = m_pParent ? m_pParent->GetWindow() : nullptr;
     if (!owner && AfxGetMainWnd() && AfxGetMainWnd() != this)
         owner = AfxGetMainWnd()->GetWindow();
@@ -116,6 +119,7 @@ void CDialog::BuildWindow() {
             previousTabStop = control;
         }
     }
+    ApplyAccessibleNames(m_template, m_controls);
     // Group boxes only frame what lies inside them; they stay below it.
     for (QWidget* control : m_controls)
         if (qobject_cast<QGroupBox*>(control))
