@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
     xvfb xauth x11-apps xdotool xclip
+    dbus at-spi2-core python3-pyatspi
     valgrind
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )

@@ -2,6 +2,7 @@
 
 #include "platform/window/ControlProperties.h"
 
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -11,6 +12,7 @@ namespace {
 // The height of one row of a drop-down in dialog units: its template height
 // includes the opened list.
 constexpr int COMBO_ROW_HEIGHT = 14;
+constexpr const char* BOX_CAPTION = "qlnBoxCaption";
 
 bool IsGroupBox(const DialogItem& item) {
     return item.itemClass == DialogItemClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
@@ -22,6 +24,12 @@ bool IsIcon(const DialogItem& item) {
 
 bool IsVisible(const DialogItem& item) {
     return (item.style & WS_VISIBLE) != 0;
+}
+
+// A control on the screen is read beside what is on the screen; a hidden one,
+// which the window may show later, beside anything.
+bool CanRelate(const DialogItem& item, const DialogItem& other) {
+    return IsVisible(other) || !IsVisible(item);
 }
 
 QString ShownCaption(const DialogItem& item) {
@@ -77,7 +85,7 @@ std::optional<std::size_t> GroupOf(const std::vector<DialogItem>& items, std::si
     long long foundArea = 0;
     for (std::size_t g = 0; g < items.size(); ++g) {
         const DialogItem& group = items[g];
-        if (g == index || !IsGroupBox(group) || IsVisible(group) != IsVisible(item))
+        if (g == index || !IsGroupBox(group) || !CanRelate(item, group))
             continue;
         if (cx < group.x || cx >= group.x + group.cx || cy < group.y || cy >= group.y + group.cy)
             continue;
@@ -103,13 +111,26 @@ std::optional<std::size_t> LabelOf(const std::vector<DialogItem>& items,
     std::optional<std::size_t> found;
     for (std::size_t l = 0; l < items.size(); ++l) {
         const DialogItem& label = items[l];
-        if (!IsLabel(label) || IsVisible(label) != IsVisible(item) || groups[l] != groups[index])
+        if (!IsLabel(label) || !CanRelate(item, label) || groups[l] != groups[index])
             continue;
         // A label may reach a unit or two into the box that follows it.
         if (label.x >= item.x || label.x + label.cx > item.x + 2 || !SameRow(label, item))
             continue;
         if (!found || label.x + label.cx > items[*found].x + items[*found].cx)
             found = l;
+    }
+    if (!found)
+        return found;
+    // A label belongs to the control right after it: another control between
+    // the two takes it.
+    const int from = items[*found].x + items[*found].cx;
+    for (std::size_t o = 0; o < items.size(); ++o) {
+        const DialogItem& other = items[o];
+        if (o == index || IsGroupBox(other) || IsLabel(other) || !CanRelate(item, other) ||
+            groups[o] != groups[index] || !SameRow(other, item))
+            continue;
+        if (other.x >= from - 2 && other.x < item.x)
+            return std::nullopt;
     }
     return found;
 }
@@ -126,7 +147,7 @@ std::vector<AccessibleNaming> NameTemplateControls(const DialogTemplate& dialogT
     std::map<std::pair<std::size_t, bool>, std::vector<std::size_t>> byBox;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (groups[i])
-            names[i].description = ShownCaption(items[*groups[i]]);
+            names[i].box = names[i].description = ShownCaption(items[*groups[i]]);
         if (!NeedsName(items[i]))
             continue;
         if (const auto label = LabelOf(items, groups, i))
@@ -165,5 +186,14 @@ void ApplyAccessibleNames(const DialogTemplate& dialogTemplate,
             controls[i]->setAccessibleName(names[i].name);
         if (!names[i].description.isEmpty())
             controls[i]->setAccessibleDescription(names[i].description);
+        controls[i]->setProperty(BOX_CAPTION, names[i].box);
     }
+}
+
+void RenameAccessible(QWidget* control, const QString& name) {
+    if (!control || control->accessibleName() == name)
+        return;
+    control->setAccessibleName(name);
+    const QString box = control->property(BOX_CAPTION).toString();
+    control->setAccessibleDescription(box == name ? QString() : box);
 }

@@ -17,6 +17,7 @@ class QWidget;
 struct AccessibleNaming {
     QString name;        // empty: the control's own text names it
     QString description; // empty: none
+    QString box;         // the caption of the innermost group box around it
 };
 
 // One entry per template item, in template order; read from the template's
@@ -26,3 +27,8 @@ std::vector<AccessibleNaming> NameTemplateControls(const DialogTemplate& dialogT
 // Gives each control (in template order) its name and description.
 void ApplyAccessibleNames(const DialogTemplate& dialogTemplate,
                           const std::vector<QWidget*>& controls);
+
+// A name the window gives a control itself, for a picture that stands for a
+// state: the control's box caption becomes its description. (Qt tells
+// assistive technology of the change.)
+void RenameAccessible(QWidget* control, const QString& name);

@@ -1,8 +1,7 @@
 #include "platform/window/CStatic.h"
 
+#include "platform/window/AccessibleNames.h"
 #include "platform/window/CDialog.h"
-
-#include <QWidget>
 
 void CStatic::SetIcon(const QIcon& icon) {
     if (GetParentDialog())
@@ -11,6 +10,5 @@ void CStatic::SetIcon(const QIcon& icon) {
 
 void CStatic::SetIcon(const QIcon& icon, const QString& meaning) {
     SetIcon(icon);
-    if (QWidget* control = GetWidget())
-        control->setAccessibleName(meaning);
+    RenameAccessible(GetWidget(), meaning);
 }
