@@ -9,6 +9,7 @@
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
+#include "platform/window/DisabledText.h"
 #include "platform/window/MessageBoxService.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,7 @@ void CDialog::BuildWindow() {
     m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
     const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
     m_pWindow->setFont(font);
+    KeepDisabledTextLegible(m_pWindow);
     m_baseUnits = TemplateBaseUnits(m_template.fontName, font);
     m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
     m_pWindow->setSizeGripEnabled(false);
