@@ -635,6 +635,9 @@ TEST_F(SetupWindow, RendersScreenshotsAfterStartAndAfterACardReply) {
     m_sensor.Model().SetCard(7, {0x12, 0xAB, 0x0A, 0xFF});
     LinkPort(SENSOR_COM, m_sensor.SlavePath());
     Start();
+    // The active window, as the operator sees it: the focus on the port list.
+    m_dlg->GetWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg->GetWindow()));
     const QDir out(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(m_dlg->GetWindow()->grab().save(out.filePath("main.png")));
     Click(IDC_OPEN_PORT);
