@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
     xvfb xauth x11-apps xdotool xclip
-    dbus at-spi2-core python3-pyatspi
+    dbus at-spi2-core python3-pyatspi openbox x11-utils
     valgrind
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
