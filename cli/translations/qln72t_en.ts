@@ -506,6 +506,10 @@ The sensor takes new settings only after it is powered off and on again.
         <source>串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None 或 Odd（在列表中输入的文字不算选择），再打开串口。</source>
         <translation>line settings &quot;%1&quot; are not valid: no parity is chosen. Choose Even, None or Odd in the parity list (text typed into the list does not choose one), then open the port.</translation>
     </message>
+    <message>
+        <source>没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。</source>
+        <translation>no serial port was found: plug in a USB serial adapter or the serial cable, or link a serial device as COM1 to COM16 in the port directory %1 (for example ln -s /dev/ttyUSB0 %1/COM3). </translation>
+    </message>
 </context>
 <context>
     <name>CPortLock</name>
@@ -524,6 +528,41 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
         <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
+    </message>
+</context>
+<context>
+    <name>CSystemError</name>
+    <message>
+        <source>没有访问权限</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>设备正忙，已被其他程序占用</source>
+        <translation>the device is busy: another program holds it</translation>
+    </message>
+    <message>
+        <source>输入/输出错误：设备没有响应，或已断开</source>
+        <translation>input/output error: the device does not answer or is gone</translation>
+    </message>
+    <message>
+        <source>设备文件不存在</source>
+        <translation>the device file does not exist</translation>
+    </message>
+    <message>
+        <source>没有这个设备：驱动程序找不到它</source>
+        <translation>no such device: its driver does not find it</translation>
+    </message>
+    <message>
+        <source>设备没有连接：它后面没有硬件</source>
+        <translation>the device is not connected: no hardware stands behind it</translation>
+    </message>
+    <message>
+        <source>不允许这样操作</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 </TS>
