@@ -1,8 +1,9 @@
 #include "app/CSetupApp.h"
-#include "app/StopSignals.h"
+#include "process/StopSignals.h"
 #include "res/ProgramResources.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -58,7 +59,13 @@ int main(int argc, char** argv) {
     // The window ends the run itself; a closed last window must not end Qt's
     // loop under a nested modal run.
     QApplication::setQuitOnLastWindowClosed(false);
-    CStopSignals stopSignals;
+    // SIGTERM, SIGINT and SIGHUP end the program the way closing its window
+    // does: every running modal loop ends (a loop started after this returns
+    // at once), the windows are destroyed and with them the serial control,
+    // which closes the port and releases its lock file.
+    CStopSignals stopSignals({SIGTERM, SIGINT, SIGHUP}, CStopSignals::Again::Handled);
+    QObject::connect(&stopSignals, &CStopSignals::Stopped, &application,
+                     [] { QCoreApplication::exit(0); });
     CSetupApp app;
     app.InitInstance();
     // Stopped by a signal, the program says so the way shells expect.

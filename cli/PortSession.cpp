@@ -158,13 +158,13 @@ void CPortSession::OnTimeout() {
         m_result.reply = m_unexpectedReply;
         QJsonObject ignored;
         Fail(EXIT_NO_REPLY, QStringLiteral("unexpected-reply"),
-             CCli::tr("%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）")
+             CCli::tr("%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）", nullptr, attempts)
                  .arg(m_opts.timeoutMs)
-                 .arg(attempts)
                  .arg(HexText(m_unexpectedReply), DescribeReply(m_unexpectedReply, ignored)));
     } else {
-        Fail(EXIT_NO_REPLY, QStringLiteral("no-reply"),
-             CCli::tr("%1 毫秒内没有应答（共发送 %2 次）").arg(m_opts.timeoutMs).arg(attempts));
+        Fail(
+            EXIT_NO_REPLY, QStringLiteral("no-reply"),
+            CCli::tr("%1 毫秒内没有应答（共发送 %n 次）", nullptr, attempts).arg(m_opts.timeoutMs));
     }
 }
 

@@ -1,27 +1,17 @@
 // qln72t: sets up QLN-72T sensors from the command line, one setting per
 // command, on one or many serial ports at once.
 #include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
 #include "cli/CliRun.h"
+#include "process/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTranslator>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int signal) {
-    // A second Ctrl+C ends the process at once.
-    std::signal(signal, SIG_DFL);
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
 void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
     // The tool's own texts are Chinese; every other locale reads English.
     // The language for messages: LANGUAGE, LC_ALL, LC_MESSAGES, then LANG.
@@ -34,53 +24,45 @@ void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardDescriptors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLN_VERSION));
     QTranslator translator;
     InstallTranslation(app, translator);
 
-    QTextStream out(stdout);
+    QTextStream out(&ResultOutput());
     QTextStream err(stderr);
     CCliOptions options;
     try {
-        options = ParseCommandLine(app.arguments().mid(1));
+        options = ParseCommandLine(app.arguments().mid(1), qEnvironmentVariable("QLN72T_PORT"));
     } catch (const CUsageError& e) {
-        err << UsageText() << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl
-            << CCli::tr("详见 qln72t --help。") << Qt::endl;
+        err << UsageErrorText(e);
         return EXIT_USAGE;
     }
     if (options.help) {
         out << HelpText();
-        return EXIT_ALL_DONE;
+        return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
     if (options.version) {
         out << "qln72t " << QCoreApplication::applicationVersion() << Qt::endl;
-        return EXIT_ALL_DONE;
+        return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
 
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Ctrl+C or SIGTERM interrupts the run; a second Ctrl+C ends the process at once.
+    CStopSignals stopSignals({SIGINT, SIGTERM}, CStopSignals::Again::EndsTheProcess);
+    if (!stopSignals.IsListening())
         return EXIT_NOT_OPENED;
-    QSocketNotifier stopNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     CCliRun run(options);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &run, [&] {
-        char byte = 0;
-        while (read(g_signalPipe[0], &byte, 1) > 0) {
-        }
-        run.Interrupt();
-    });
+    QObject::connect(&stopSignals, &CStopSignals::Stopped, &run, &CCliRun::Interrupt);
     QObject::connect(&run, &CCliRun::Done, &app, &QCoreApplication::exit);
     int code = -1;
     try {
         code = run.Start();
     } catch (const CUsageError& e) {
-        err << UsageText() << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl;
+        err << UsageErrorText(e);
         return EXIT_USAGE;
     }
     return code >= 0 ? code : app.exec();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Bytes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +10,6 @@
 
 // The sensor's "68" frame: start byte, length byte L (bytes after the start,
 // checksum included), body, additive checksum over the length byte and body.
-
-using Byte = std::uint8_t;
-using ByteVector = std::vector<Byte>;
 
 inline constexpr Byte FRAME_START = 0x68;
 

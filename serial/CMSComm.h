@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/Frame.h"
+#include "protocol/Bytes.h"
 #include "serial/LineSettings.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/com/ComTable.h"
+#include "comport/ComTable.h"
 
 #include <QString>
 #include <QStringList>

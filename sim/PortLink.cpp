@@ -1,6 +1,6 @@
 #include "sim/PortLink.h"
 
-#include "serial/com/ComTable.h"
+#include "comport/ComTable.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // qln72t-sim: a simulated QLN-72T sensor on a new pseudo-terminal, linked as
 // COMn in a port directory so that the setup tool lists it like a real port.
+#include "comport/ComTable.h"
+#include "comport/LineSpeed.h"
 #include "protocol/HexText.h"
-#include "serial/com/ComTable.h"
-#include "serial/com/LineSpeed.h"
 #include "sim/PortLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"

@@ -96,10 +96,6 @@
         <translation>option %1 takes no value.</translation>
     </message>
     <message>
-        <source>--bauds 中波特率 %1 出现了两次。</source>
-        <translation>baud rate %1 is listed twice in --bauds.</translation>
-    </message>
-    <message>
         <source>未知选项“%1”。</source>
         <translation>unknown option &quot;%1&quot;.</translation>
     </message>
@@ -112,20 +108,8 @@
         <translation>unknown command &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>选项 %1 不能用于 %2。</source>
-        <translation>option %1 does not go with %2.</translation>
-    </message>
-    <message>
-        <source>--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。</source>
-        <translation>--no-wait goes only with set-baud, output-content, output-mode and write-card.</translation>
-    </message>
-    <message>
         <source>ports 列出本机所有现有的串口，不用 --port。</source>
         <translation>ports lists every present port of this machine and takes no --port.</translation>
-    </message>
-    <message>
-        <source>%1 需要用 --port 指定串口（或 --port all）。</source>
-        <translation>%1 needs a port: give --port (or --port all).</translation>
     </message>
     <message>
         <source>--port all 已包括所有串口，不能再与其他 --port 同用。</source>
@@ -145,112 +129,12 @@ code a script can trust.
 </translation>
     </message>
     <message>
-        <source>命令:
-  ports                       列出本机现有的串口 COM1～COM16 及其设备
-  read-address                读传感器地址
-  write-address NEW           把地址改为 NEW（0～255），报告原地址和新地址
-  read-card [--address A]     读卡；不给 --address 时先读地址
-  write-card B1B2B3B4         向卡写四个十六进制字节，如 12345678 或
-                              &quot;12 34 56 78&quot;
-  set-baud RATE               设置传感器波特率：2400 4800 9600 38400 57600
-                              115200
-  output-content data|card-number
-                              默认输出数据 / 默认输出卡号
-  output-mode continuous|single|answer
-                              扫描连续输出 / 扫描单次输出 / 应答式输出
-  monitor [--raw]             显示收到的每个应答（带时间；--raw 另显示
-                              十六进制字节），直到按 Ctrl+C
-  find [--bauds LIST] [--sequential]
-                              在每个串口上依次用各波特率（默认全部六种，
-                              LIST 如 9600,38400）读地址，报告哪些串口的
-                              传感器应答、在哪个波特率和地址；默认同时
-                              探测所有串口，--sequential 逐个探测
-</source>
-        <translation>Commands:
-  ports                       list the present ports COM1..COM16 and their
-                              devices
-  read-address                read the sensor&apos;s address
-  write-address NEW           give the sensor the address NEW (0..255); reports
-                              the old and the new address
-  read-card [--address A]     read the card; without --address the address is
-                              read first
-  write-card B1B2B3B4         write four hex bytes to the card, such as
-                              12345678 or &quot;12 34 56 78&quot;
-  set-baud RATE               set the sensor&apos;s baud rate: 2400 4800 9600 38400
-                              57600 115200
-  output-content data|card-number
-                              output the card&apos;s data / its card number
-  output-mode continuous|single|answer
-                              output continuously while scanning / once per
-                              scan / only when asked
-  monitor [--raw]             print every reply as it arrives, decoded and time
-                              stamped (--raw: also its bytes in hex), until
-                              Ctrl+C
-  find [--bauds LIST] [--sequential]
-                              read the address on every port at each baud rate
-                              (all six, or a LIST such as 9600,38400) and report
-                              which ports answer, at which rate and address; the
-                              ports are probed at once, or one after another
-                              with --sequential
-</translation>
-    </message>
-    <message>
-        <source>选项:
-  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看
-                              串口目录中的链接，再用默认表）、设备路径，或
-                              all（所有现有串口）；可给多次，命令在所有串口
-                              上同时执行，按给出的顺序每个串口报告一行。
-                              ports 和 find 不给时用所有现有串口
-  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认
-                              9600,n,8,1（find 只用其中的校验位、数据位和
-                              停止位）
-  --timeout MS                每次等待应答的时间，默认 1000 毫秒
-  --retries N                 超时后重发请求的次数，默认 0
-  --no-wait                   set-baud、output-content、output-mode 和
-                              write-card 只发送，不等应答
-  --json                      每个结果输出一行 JSON
-  -h, --help                  显示本帮助
-  --version                   显示版本
-</source>
-        <translation>Options:
-  --port COMn|DEVICE|all      the port to use: a COM name (mapped as the setup
-                              window maps it: a link in the port directory
-                              first, then the default table), a device path,
-                              or all for every present port; give it several
-                              times to run the command on all of them at once,
-                              one result line per port in the order given.
-                              ports and find use every present port without it
-  --line SETTINGS             line settings baud,parity,data bits,stop bits;
-                              default 9600,n,8,1 (find uses only parity, data
-                              and stop bits)
-  --timeout MS                how long each wait for a reply lasts; default
-                              1000 ms
-  --retries N                 how often a request is sent again after a
-                              timeout; default 0
-  --no-wait                   set-baud, output-content, output-mode and
-                              write-card only send, without waiting for a reply
-  --json                      print each result as one line of JSON
-  -h, --help                  show this help
-  --version                   show the version
-</translation>
-    </message>
-    <message>
-        <source>环境:
-  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认
-                              ~/.config/qln72t/ports
-</source>
-        <translation>Environment:
-  QLN72T_PORT_DIR             the port directory holding COMn links; default
-                              ~/.config/qln72t/ports
-</translation>
-    </message>
-    <message>
         <source>%1 和 %2 是同一个设备（%3）。</source>
         <translation>%1 and %2 are the same device (%3).</translation>
     </message>
     <message>
         <source>没有找到任何现有的串口。</source>
-        <translation>no present port found.</translation>
+        <translation>no serial port is present.</translation>
     </message>
     <message>
         <source>：</source>
@@ -271,14 +155,6 @@ code a script can trust.
     <message>
         <source>应答校验错误：%1</source>
         <translation>reply with a bad checksum: %1</translation>
-    </message>
-    <message>
-        <source>%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）</source>
-        <translation>no awaited reply within %1 ms (sent %2 times), only: %3 (%4)</translation>
-    </message>
-    <message>
-        <source>%1 毫秒内没有应答（共发送 %2 次）</source>
-        <translation>no reply within %1 ms (sent %2 times)</translation>
     </message>
     <message>
         <source>设备已断开</source>
@@ -302,47 +178,6 @@ code a script can trust.
 </source>
         <translation>Usage: qln72t ports [--json]
   or:  qln72t [--port COMn|DEVICE|all]... [OPTION]... COMMAND [ARGS]
-</translation>
-    </message>
-    <message>
-        <source>退出码:
-  0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
-  2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
-  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
-有多个串口时取最大的退出码。
-</source>
-        <translation>Exit status:
-  0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
-  2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
-  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
-With several ports the highest code wins.
-</translation>
-    </message>
-    <message>
-        <source>例子:
-  qln72t find                 找出所有串口上的传感器
-  qln72t --port COM3 read-address
-                              读 COM3 上传感器的地址
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              读卡，结果为一行 JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              同时设置两个传感器的波特率
-</source>
-        <translation>Examples:
-  qln72t find                 look for sensors on every present port
-  qln72t --port COM3 read-address
-                              read the address of the sensor on COM3
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              read the card, the result as one line of JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              set the baud rate of two sensors at once
 </translation>
     </message>
     <message>
@@ -371,6 +206,256 @@ With several ports the highest code wins.
 A reply with a bad checksum is reported and the wait goes on until the timeout.
 The sensor takes new settings only after it is powered off and on again.
 </translation>
+    </message>
+    <message>
+        <source>%1 的参数“%2”无效：应为 %3；是不是要用“%4”？</source>
+        <translation>argument &quot;%2&quot; of %1 is not valid: give %3; did you mean &quot;%4&quot;?</translation>
+    </message>
+    <message>
+        <source>列出本机现有的串口 COM1～COM16 及其设备</source>
+        <translation>list the present ports COM1..COM16 and their
+devices</translation>
+    </message>
+    <message>
+        <source>读传感器地址</source>
+        <translation>read the sensor&apos;s address</translation>
+    </message>
+    <message>
+        <source>把地址改为 NEW（0～255），报告原地址和新地址</source>
+        <translation>give the sensor the address NEW (0..255); reports
+the old and the new address</translation>
+    </message>
+    <message>
+        <source>读卡；不给 --address 时先读地址</source>
+        <translation>read the card; without --address the address is
+read first</translation>
+    </message>
+    <message>
+        <source>向卡写四个十六进制字节，如 12345678 或
+&quot;12 34 56 78&quot;</source>
+        <translation>write four hex bytes to the card, such as
+12345678 or &quot;12 34 56 78&quot;</translation>
+    </message>
+    <message>
+        <source>设置传感器波特率：2400 4800 9600 38400 57600
+115200</source>
+        <translation>set the sensor&apos;s baud rate: 2400 4800 9600 38400
+57600 115200</translation>
+    </message>
+    <message>
+        <source>默认输出数据 / 默认输出卡号</source>
+        <translation>output the card&apos;s data / its card number</translation>
+    </message>
+    <message>
+        <source>扫描连续输出 / 扫描单次输出 / 应答式输出</source>
+        <translation>output continuously while scanning / once per
+scan / only when asked</translation>
+    </message>
+    <message>
+        <source>显示收到的每个应答（带时间），直到按 Ctrl+C</source>
+        <translation>print every reply as it arrives, decoded and time
+stamped, until Ctrl+C</translation>
+    </message>
+    <message>
+        <source>在每个串口上依次用各波特率读地址，报告哪些串口
+的传感器应答、在哪个波特率和地址</source>
+        <translation>read the address on every port at each baud rate
+and report which ports answer, at which rate and
+address</translation>
+    </message>
+    <message>
+        <source>要用的串口：COM 名（与设置软件相同的对应：先看
+串口目录中的链接，再用默认表）、设备路径，或
+all（所有现有串口）；可给多次，命令在所有串口
+上同时执行，按给出的顺序每个串口报告一行。
+不给时用 QLN72T_PORT 中的串口；两者都没有时，
+find 用所有现有串口</source>
+        <translation>the port to use: a COM name (mapped as the setup
+window maps it: a link in the port directory
+first, then the default table), a device path,
+or all for every present port; give it several
+times to run the command on all of them at once,
+one result line per port in the order given.
+Without it, the ports in QLN72T_PORT; without
+either, find uses every present port</translation>
+    </message>
+    <message>
+        <source>线路参数：波特率,校验位,数据位,停止位，默认
+9600,n,8,1（find 只用其中的校验位、数据位和
+停止位）</source>
+        <translation>line settings baud,parity,data bits,stop bits;
+default 9600,n,8,1 (find uses only parity, data
+and stop bits)</translation>
+    </message>
+    <message>
+        <source>每次等待应答的时间，默认 1000 毫秒</source>
+        <translation>how long each wait for a reply lasts; default
+1000 ms</translation>
+    </message>
+    <message>
+        <source>超时后重发请求的次数，默认 0</source>
+        <translation>how often a request is sent again after a
+timeout; default 0</translation>
+    </message>
+    <message>
+        <source>set-baud、output-content、output-mode 和
+write-card 只发送，不等应答</source>
+        <translation>set-baud, output-content, output-mode and
+write-card only send, without waiting for a reply</translation>
+    </message>
+    <message>
+        <source>每个结果输出一行 JSON</source>
+        <translation>print each result as one line of JSON</translation>
+    </message>
+    <message>
+        <source>read-card：读这个地址（0～255）的卡，不先读地址</source>
+        <translation>read-card: read the card at this address (0..255)
+without reading the address first</translation>
+    </message>
+    <message>
+        <source>monitor：另显示每个应答的十六进制字节</source>
+        <translation>monitor: also print each reply&apos;s bytes in hex</translation>
+    </message>
+    <message>
+        <source>%1 中波特率 %2 出现了两次。</source>
+        <translation>baud rate %2 is given twice in %1.</translation>
+    </message>
+    <message>
+        <source>find：依次试的波特率，如 9600,38400；默认全部
+六种</source>
+        <translation>find: the baud rates to try in turn, such as
+9600,38400; default all six</translation>
+    </message>
+    <message>
+        <source>find：逐个探测串口；默认同时探测所有串口</source>
+        <translation>find: probe the ports one after another; default
+all at once</translation>
+    </message>
+    <message>
+        <source>显示本帮助</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>显示版本</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未知选项“%1”；是不是要用“%2”？</source>
+        <translation>unknown option &quot;%1&quot;; did you mean &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>未知命令“%1”；是不是要用“%2”？</source>
+        <translation>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能用于 %2，只能用于 %3。</source>
+        <translation>option %1 does not go with %2, only with %3.</translation>
+    </message>
+    <message>
+        <source>环境变量 QLN72T_PORT=“%1”：%2</source>
+        <translation>QLN72T_PORT=&quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>%1 需要用 --port 指定串口（或 --port all），或设置环境变量 QLN72T_PORT。</source>
+        <translation>%1 needs a port: give --port (or --port all), or set QLN72T_PORT.</translation>
+    </message>
+    <message>
+        <source>命令:</source>
+        <translation>Commands:</translation>
+    </message>
+    <message>
+        <source>选项:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>退出码:
+  0    所有串口都成功（find：至少一个传感器应答）
+  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
+       应答）
+  2    用法错误
+  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
+  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
+有多个串口时取最大的退出码。
+</source>
+        <translation>Exit status:
+  0    every port succeeded (find: any sensor answered)
+  1    some port gave no reply or a wrong one in time, or its device went away
+       (find: no sensor answered)
+  2    bad usage
+  3    some port could not be opened (missing, taken, no permission, or
+       settings the driver refuses)
+  4    a result could not be written (standard output full or closed, or the
+       program reading it has gone)
+  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
+With several ports the highest code wins.
+</translation>
+    </message>
+    <message>
+        <source>环境:</source>
+        <translation>Environment:</translation>
+    </message>
+    <message>
+        <source>不给 --port 时要用的串口：一个，或用逗号分隔的
+几个，如 COM3,COM4</source>
+        <translation>the ports to use without --port: one, or several
+separated by commas, such as COM3,COM4</translation>
+    </message>
+    <message>
+        <source>COMn 链接所在的串口目录，默认
+~/.config/qln72t/ports</source>
+        <translation>the port directory holding COMn links; default
+~/.config/qln72t/ports</translation>
+    </message>
+    <message>
+        <source>例子:
+  qln72t find                 找出所有串口上的传感器
+  qln72t --port COM3 read-address
+                              读 COM3 上传感器的地址
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              读卡，结果为一行 JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              同时设置两个传感器的波特率
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              读 COM3 和 COM4 上传感器的地址
+</source>
+        <translation>Examples:
+  qln72t find                 look for sensors on every present port
+  qln72t --port COM3 read-address
+                              read the address of the sensor on COM3
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              read the card, the result as one line of JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              set the baud rate of two sensors at once
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              read the address of the sensors on COM3 and COM4
+</translation>
+    </message>
+    <message>
+        <source>无法写出结果：%1</source>
+        <translation>cannot write the results: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）</source>
+        <translation>
+            <numerusform>no awaited reply within %1 ms (sent once), only: %2 (%3)</numerusform>
+            <numerusform>no awaited reply within %1 ms (sent %n times), only: %2 (%3)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 毫秒内没有应答（共发送 %n 次）</source>
+        <translation>
+            <numerusform>no reply within %1 ms (sent once)</numerusform>
+            <numerusform>no reply within %1 ms (sent %n times)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有找到任何现有的串口；%1</source>
+        <translation>no serial port is present; %1</translation>
     </message>
 </context>
 <context>

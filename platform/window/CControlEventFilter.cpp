@@ -3,7 +3,7 @@
 #include "platform/draw/DeviceScale.h"
 #include "platform/window/CWndController.h"
 #include "platform/window/ControlProperties.h"
-#include "platform/window/MessageBoxService.h"
+#include "platform/window/HandlerBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>

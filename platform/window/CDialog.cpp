@@ -10,7 +10,7 @@
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
 #include "platform/window/DisabledText.h"
-#include "platform/window/MessageBoxService.h"
+#include "platform/window/HandlerBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/window/CDialog.h"
 #include "platform/window/ControlProperties.h"
-#include "platform/window/MessageBoxService.h"
+#include "platform/window/HandlerBoundary.h"
 
 #include <QApplication>
 #include <QCloseEvent>

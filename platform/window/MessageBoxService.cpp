@@ -53,15 +53,3 @@ int ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon
 int AfxMessageBox(const QString& text, MessageIcon icon) {
     return ShowMessageBox(text, {}, icon);
 }
-
-void ReportError(const std::exception& error) {
-    ShowMessageBox(QString::fromUtf8(error.what()), {}, MessageIcon::Exclamation);
-}
-
-void RunHandler(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ReportError(error);
-    }
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
 
 class QWidget;
@@ -36,11 +35,3 @@ int ShowMessageBox(const QString& text, const QString& caption = QString(),
 
 // The classic short form: no caption, exclamation icon.
 int AfxMessageBox(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
-
-// The report for an error raised inside a handler: its text in a box with the
-// application's name and the exclamation icon.
-void ReportError(const std::exception& error);
-
-// Runs a handler at a handler boundary: an exception it raises ends it and is
-// reported; nothing propagates into the event loop.
-void RunHandler(const std::function<void()>& handler);

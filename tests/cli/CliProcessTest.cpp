@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -107,6 +109,9 @@ protected:
         env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.remove(QStringLiteral("LANGUAGE"));
+        env.remove(QStringLiteral("QLN72T_PORT"));
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            env.insert(it.key(), it.value());
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(QLN_CLI_PATH), args);
         ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
@@ -151,6 +156,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_sims;
+    QMap<QString, QString> m_env; // set for each run of qln72t
 };
 
 QStringList Args(const QString& line) {
@@ -184,6 +190,7 @@ TEST_P(EveryCommand, SendsItsFramesAndDecodesTheAnswer) {
     EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
     EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
     EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
+    EXPECT_EQ(values.take(QStringLiteral("kind")).toString(), u"result");
     // The request is the command's last frame; the reply is what the sensor said to it.
     EXPECT_TRUE(Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
     EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
@@ -259,16 +266,22 @@ TEST_F(CliProcess, TimeoutsRetriesAndBadReplies) {
         int code;
         const char* errorKind; // empty on success
         qsizetype requests;    // how often the sensor heard the request
+        const char* error;     // a piece of the message on failure
     };
     const Case cases[] = {
-        {{}, "--timeout 100", 1, "no-reply", 1},
-        {{}, "--timeout 100 --retries 2", 1, "no-reply", 3},
-        {{bad}, "--timeout 100 --retries 1", 1, "checksum", 2},
-        {{bad, good}, "--timeout 200 --retries 1", 0, "", 2},
+        {{}, "--timeout 100", 1, "no-reply", 1, "no reply within 100 ms (sent once)"},
+        {{}, "--timeout 100 --retries 2", 1, "no-reply", 3, "(sent 3 times)"},
+        {{bad}, "--timeout 100 --retries 1", 1, "checksum", 2, "bad checksum: 68 04 07 05 11"},
+        {{bad, good}, "--timeout 200 --retries 1", 0, "", 2, ""},
         // A bad reply is reported but the wait goes on: the good one behind it counts.
-        {{bad + good}, "--timeout 500", 0, "", 1},
+        {{bad + good}, "--timeout 500", 0, "", 1, ""},
         // A good reply of the wrong kind is not the answer.
-        {{Bytes("68 04 02 ff 05")}, "--timeout 100", 1, "unexpected-reply", 1},
+        {{Bytes("68 04 02 ff 05")},
+         "--timeout 100",
+         1,
+         "unexpected-reply",
+         1,
+         "(sent once), only: 68 04 02 ff 05"},
     };
     for (const Case& c : cases) {
         CScriptedLine line(c.answers);
@@ -281,18 +294,29 @@ TEST_F(CliProcess, TimeoutsRetriesAndBadReplies) {
         EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString().toStdString(), c.errorKind);
         EXPECT_EQ(line.reads, c.requests);
         EXPECT_EQ(line.received, Bytes("68 03 07 0a").repeated(c.requests));
-        if (c.code == 1) {
-            EXPECT_FALSE(result.value(QStringLiteral("error")).toString().isEmpty());
-        }
+        EXPECT_TRUE(
+            result.value(QStringLiteral("error")).toString().contains(QString::fromUtf8(c.error)))
+            << result.value(QStringLiteral("error")).toString().toStdString();
     }
+    // Chinese counts with one form.
+    CScriptedLine silent;
+    const Outcome run =
+        Run(Args(QStringLiteral("--timeout 50 read-address --port ")) + QStringList{silent.Path()},
+            QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("（共发送 1 次）"))) << run.err.toStdString();
 }
 
 TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
+    // The reason first, then where to read on; a typo gets the name it likely meant.
     Outcome run = Run(Args(QStringLiteral("read-address")));
     EXPECT_EQ(run.code, 2);
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Usage: qln72t"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("--port"))) << run.err.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("qln72t: read-address needs a port: give --port (or --port "
+                                      "all), or set QLN72T_PORT.\nSee qln72t --help.\n"));
     EXPECT_TRUE(run.out.isEmpty());
+    run = Run(Args(QStringLiteral("read-adress --port COM3")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, QStringLiteral("qln72t: unknown command \"read-adress\"; did you mean "
+                                      "\"read-address\"?\nSee qln72t --help.\n"));
     EXPECT_EQ(Run(Args(QStringLiteral("--port COM3 set-baud 1500"))).code, 2);
 
     run = Run(Args(QStringLiteral("--json --port /dev/qln72t-none read-address")));
@@ -443,6 +467,71 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
         chmod(slave.constData(), 0620);
 }
 
+TEST_F(CliProcess, PortsWithNothingPresentSayItAside) {
+    for (int com = 1; com <= 16; ++com)
+        Link(com, m_dir.filePath(QStringLiteral("absent")));
+    for (const char* args : {"ports", "ports --json"}) {
+        const Outcome run = Run(Args(QString::fromLatin1(args)));
+        EXPECT_EQ(run.code, 0) << args;
+        EXPECT_EQ(run.out, QString()) << args;
+        EXPECT_EQ(run.err, QStringLiteral("no serial port is present.\n")) << args;
+    }
+}
+
+// A result nobody can read is a failure: a full or a closed standard output
+// ends with 4 and the reason on standard error, after the work was done.
+TEST_F(CliProcess, AResultThatCannotBeWrittenFails) {
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    for (const char* args : {"--port COM3 read-address", "--json --port COM3 read-address", "ports",
+                             "ports --json", "--help", "--version"}) {
+        SCOPED_TRACE(args);
+        sensor.Model().SetAddress(5);
+        QProcess cli;
+        cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli, Args(QString::fromLatin1(args)), QStringLiteral("C.UTF-8"));
+        const Outcome run = Finish(cli, clock);
+        EXPECT_EQ(run.code, 4);
+        EXPECT_EQ(run.err, QStringLiteral("qln72t: cannot write the results: No space left on "
+                                          "device\n"));
+    }
+    EXPECT_FALSE(sensor.Received().isEmpty()) << "the sensor was asked all the same";
+
+    // A closed standard output: a port opened later must not take its place.
+    QProcess closed;
+    closed.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("'%1' --port '%2' write-address 9 >&-")
+                                   .arg(QStringLiteral(QLN_CLI_PATH), sensor.SlavePath())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.state() == QProcess::NotRunning; }, WAIT_MS));
+    EXPECT_EQ(closed.exitCode(), 4);
+    EXPECT_TRUE(closed.readAllStandardError().contains("Bad file descriptor"));
+    EXPECT_EQ(sensor.Model().Address(), 9);
+}
+
+TEST_F(CliProcess, QlnPortIsTheDefaultOfPort) {
+    StartSim(5, Args(QStringLiteral("--address 11")));
+    StartSim(6, Args(QStringLiteral("--address 22")));
+    m_env[QStringLiteral("QLN72T_PORT")] = QStringLiteral("COM6,COM5");
+    Outcome run = Run(Args(QStringLiteral("read-address")));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("COM6 (")) &&
+                run.out.contains(QStringLiteral("address 22\nCOM5 (")) &&
+                run.out.endsWith(QStringLiteral("address 11\n")))
+        << run.out.toStdString();
+    // --port (or its short form) wins.
+    run = Run(Args(QStringLiteral("-p COM5 read-address")));
+    EXPECT_EQ(run.out.count(u'\n'), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("address 11\n"))) << run.out.toStdString();
+    m_env[QStringLiteral("QLN72T_PORT")] = QStringLiteral("COM5,COM0");
+    run = Run(Args(QStringLiteral("read-address")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("qln72t: QLN72T_PORT=\"COM5,COM0\": ")))
+        << run.err.toStdString();
+}
+
 TEST_F(CliProcess, FindLocatesSensorsAtTheirRatesAndNothingOnASilentPort) {
     StartSim(5, Args(QStringLiteral("--address 11 --line 9600")));
     StartSim(6, Args(QStringLiteral("--address 22 --line 38400")));
@@ -507,6 +596,20 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_EQ(json(lines[1]).value(QStringLiteral("error_kind")).toString(), u"checksum");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("card")).toString(), u"68 68 68 68");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("address")).toInt(), 104);
+    // Every object says what it is; the last one is the port's result.
+    static const QRegularExpression isoTime(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(json(line).value(QStringLiteral("kind")).toString().isEmpty())
+            << line.toStdString();
+        if (line != lines.last()) {
+            EXPECT_TRUE(
+                isoTime.match(json(line).value(QStringLiteral("time")).toString()).hasMatch())
+                << line.toStdString();
+        }
+    }
+    EXPECT_EQ(json(lines.last()).value(QStringLiteral("kind")).toString(), u"result");
+    EXPECT_EQ(json(lines[1]).value(QStringLiteral("kind")).toString(), u"checksum-error");
 
     // For people: a time stamp, the port, the meaning and with --raw the bytes. A
     // port given after it that cannot be opened is told at once, not at the end.
@@ -536,7 +639,10 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
                     .endsWith(sensor.SlavePath() + QStringLiteral(": address 5  [68 04 07 05 10]")))
         << text.toStdString();
     raw.terminate(); // SIGTERM ends it the same way; the port not opened gives 3
-    EXPECT_EQ(Finish(raw, clock).code, 3);
+    const Outcome stopped = Finish(raw, clock);
+    EXPECT_EQ(stopped.code, 3);
+    EXPECT_FALSE((text + stopped.out).contains(QStringLiteral(": \n")))
+        << "a stopped monitor says nothing empty: " << (text + stopped.out).toStdString();
 
     // Whoever read the output has gone: qln72t monitor | head -n 1 ends too.
     QProcess pipeline;
@@ -630,12 +736,15 @@ TEST_F(CliProcess, HelpIsCompleteInBothLanguages) {
     const Outcome english = Run({QStringLiteral("--help")});
     EXPECT_EQ(english.code, 0);
     for (const char* word :
-         {"ports",        "read-address",   "write-address",  "read-card", "write-card",
-          "set-baud",     "output-content", "output-mode",    "monitor",   "find",
-          "--port",       "--line",         "--timeout",      "--retries", "--json",
-          "--no-wait",    "--address",      "--raw",          "--bauds",   "--sequential",
-          "Exit status:", "qln72t-sim",     "QLN72T_PORT_DIR"})
+         {"ports",        "read-address",   "write-address",   "read-card",      "write-card",
+          "set-baud",     "output-content", "output-mode",     "monitor",        "find",
+          "--port",       "--line",         "--timeout",       "--retries",      "--json",
+          "--no-wait",    "--address",      "--raw",           "--bauds",        "--sequential",
+          "Exit status:", "qln72t-sim",     "QLN72T_PORT_DIR", "  QLN72T_PORT ", "-p, --port"})
         EXPECT_TRUE(english.out.contains(QLatin1String(word))) << word;
+    // Written from the tables, it still fits a terminal of 80 columns.
+    for (const QString& line : english.out.split(u'\n'))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
     const Outcome chinese = Run({QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
     EXPECT_TRUE(chinese.out.contains(QStringLiteral("退出码"))) << chinese.out.toStdString();
     EXPECT_EQ(Run({QStringLiteral("--version")}).out.trimmed().section(u' ', 0, 0), u"qln72t");

@@ -4,9 +4,9 @@
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
+#include "comport/LineSpeed.h"
 #include "serial/LineSettings.h"
 #include "serial/SystemErrors.h"
-#include "serial/com/LineSpeed.h"
 
 #include <QElapsedTimer>
 #include <QFile>

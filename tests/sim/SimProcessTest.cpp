@@ -1,3 +1,4 @@
+#include "protocol/Frame.h"
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 

@@ -3,6 +3,7 @@
 #include "platform/res/ResourceModule.h"
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
+#include "platform/window/HandlerBoundary.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
@@ -446,21 +447,20 @@ void CSetupDlg::OnModeAnswer() {
 }
 
 void CSetupDlg::OnOutContentOK() {
-    if (RefuseWhenClosed())
-        return;
-    if (!ReadControls())
-        return;
-    ShowFields();
-    SendRequest(m_contentFrame);
+    SendStoredFrame(m_contentFrame);
 }
 
 void CSetupDlg::OnOutModeOK() {
+    SendStoredFrame(m_modeFrame);
+}
+
+void CSetupDlg::SendStoredFrame(const StoredFrame& frame) {
     if (RefuseWhenClosed())
         return;
     if (!ReadControls())
         return;
     ShowFields();
-    SendRequest(m_modeFrame);
+    SendRequest(frame);
 }
 
 void CSetupDlg::TakeInput() {

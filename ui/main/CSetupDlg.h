@@ -88,6 +88,9 @@ private:
     void FeedClock();
     void SendRequest(std::span<const Byte> bytes);
     void SendRequestText(const QString& text);
+    // The confirm buttons of the output content and the output mode: the frame
+    // the ticked choice stored, once the fields are read back.
+    void SendStoredFrame(const StoredFrame& frame);
     bool RefuseWhenClosed();
     void ProcessReceivedByte(Byte b, int newAddressAtStart);
     void TakeInput();

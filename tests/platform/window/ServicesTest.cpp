@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "platform/window/HandlerBoundary.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

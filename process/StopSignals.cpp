@@ -1,14 +1,11 @@
-#include "app/StopSignals.h"
+#include "process/StopSignals.h"
 
-#include <QCoreApplication>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-constexpr std::array<int, 3> STOP_SIGNALS = {SIGTERM, SIGINT, SIGHUP};
 int g_stopPipe[2] = {-1, -1};
 
 void OnStopSignal(int signal) {
@@ -19,24 +16,27 @@ void OnStopSignal(int signal) {
 }
 } // namespace
 
-CStopSignals::CStopSignals() {
+CStopSignals::CStopSignals(std::initializer_list<int> signalNumbers, Again again)
+    : m_signals(signalNumbers) {
     if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_pNotifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
-    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CStopSignals::OnSignal);
+    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CStopSignals::OnReadable);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : STOP_SIGNALS)
+    action.sa_flags = SA_RESTART | (again == Again::EndsTheProcess ? SA_RESETHAND : 0);
+    for (const int signal : m_signals)
         sigaction(signal, &action, nullptr);
 }
 
 CStopSignals::~CStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    for (const int signal : STOP_SIGNALS)
-        sigaction(signal, &action, nullptr);
+    if (IsListening()) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        for (const int signal : m_signals)
+            sigaction(signal, &action, nullptr);
+    }
     m_pNotifier.reset();
     for (int& end : g_stopPipe) {
         if (end >= 0)
@@ -45,13 +45,14 @@ CStopSignals::~CStopSignals() {
     }
 }
 
-void CStopSignals::OnSignal() {
+void CStopSignals::OnReadable() {
     unsigned char byte = 0;
+    int last = 0;
     while (read(g_stopPipe[0], &byte, 1) == 1) {
+        last = byte;
         if (m_nSignal == 0)
             m_nSignal = byte;
     }
-    // Ends the window's modal run and every nested one (a message box, the
-    // About box); a loop started after this returns at once.
-    QCoreApplication::exit(0);
+    if (last != 0)
+        emit Stopped(last);
 }

@@ -1,4 +1,4 @@
-#include "serial/com/LineSpeed.h"
+#include "comport/LineSpeed.h"
 
 #if defined(__linux__)
 // termios2 carries the speed as a number, custom speeds included; its header

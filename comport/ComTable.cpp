@@ -1,4 +1,4 @@
-#include "serial/com/ComTable.h"
+#include "comport/ComTable.h"
 
 #include <array>
 #include <cstdlib>
