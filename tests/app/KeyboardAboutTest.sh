@@ -37,7 +37,13 @@ drive_wait 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q w
 
 "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
 DRIVE_TOOL_PID=$!
-drive_wait 20 drive_main_focused || fail "the main window did not show"
+drive_wait 20 drive_main_window || fail "the main window did not show"
+# A window manager may hold back the focus from a new window on a busy
+# machine; the operator would click it: ask the manager to activate it.
+if ! drive_wait 5 drive_main_focused; then
+    xdotool search --onlyvisible --name 'QLN-72T' windowactivate 2>/dev/null || true
+    drive_wait 20 drive_main_focused || fail "the main window did not get the keyboard"
+fi
 
 # Presses the key on the focused control and answers the menu with A; the
 # About box must come, and Escape closes it again.
