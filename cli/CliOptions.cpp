@@ -4,6 +4,7 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkAddress.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -264,12 +265,14 @@ struct OptionInfo {
 };
 
 constexpr OptionInfo OPTIONS[] = {
-    {"--port", 'p', "COMn|DEVICE|all", 0,
+    {"--port", 'p', "COMn|DEVICE|URL|all", 0,
      [](CCliOptions& opts, const QString& value, const QString&) {
          opts.ports << ParsePort(value);
      },
      QT_TRANSLATE_NOOP("CCli", "要用的串口：COM 名（与设置软件相同的对应：先看\n"
-                               "串口目录中的链接，再用默认表）、设备路径，或\n"
+                               "串口目录中的链接，再用默认表）、设备路径、网络\n"
+                               "串口的 URL（rfc2217://主机:端口 或\n"
+                               "socket://主机:端口，见下文“网络串口”），或\n"
                                "all（所有现有串口）；可给多次，命令在所有串口\n"
                                "上同时执行，按给出的顺序每个串口报告一行。\n"
                                "不给时用 QLN72T_PORT 中的串口；两者都没有时，\n"
@@ -554,6 +557,26 @@ CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPort
     return opts;
 }
 
+void CheckNetworkPorts(const CCliOptions& opts) {
+    for (const QString& port : opts.ports) {
+        if (!CNetworkAddress::IsNetworkPortName(port))
+            continue;
+        QString error;
+        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port, &error);
+        if (!address)
+            Refuse(error);
+        if (opts.command == CliCommand::Find && !address->rfc2217)
+            Refuse(FindOverRawRefusal(port));
+    }
+}
+
+QString FindOverRawRefusal(const QString& port) {
+    return CCli::tr("find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，"
+                    "线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的"
+                    "波特率读地址（read-address）。")
+        .arg(port);
+}
+
 QString UsageErrorText(const CUsageError& error) {
     return CCli::tr("qln72t：%1").arg(error.text) + u'\n' + CCli::tr("详见 qln72t --help。") +
            u'\n';
@@ -561,7 +584,7 @@ QString UsageErrorText(const CUsageError& error) {
 
 QString UsageText() {
     return CCli::tr("用法：qln72t ports [--json]\n"
-                    "  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]\n");
+                    "  或：qln72t [--port COMn|设备|URL|all]... [选项]... 命令 [参数]\n");
 }
 
 QString HelpText() {
@@ -590,6 +613,21 @@ QString HelpText() {
                     "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
                     "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
                     "有多个串口时取最大的退出码。\n") +
+           u'\n' +
+           CCli::tr("网络串口:\n"
+                    "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"
+                    "                              RFC 2217：--line 的参数送到对端线路，find 在\n"
+                    "                              对端逐个试波特率。IPv6 写作 [::1]\n"
+                    "  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，\n"
+                    "                              不能用于 find；set-baud 之后还须改服务器的\n"
+                    "                              波特率\n"
+                    "串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s\n"
+                    "rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络\n"
+                    "串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器\n"
+                    "15 秒不应答（rfc2217）算设备断开。\n"
+                    "RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的\n"
+                    "数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001\n"
+                    "station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。\n") +
            u'\n' + CCli::tr("环境:") + u'\n' +
            HelpEntry(QStringLiteral("QLN72T_PORT"),
                      CCli::tr("不给 --port 时要用的串口：一个，或用逗号分隔的\n"
@@ -597,14 +635,17 @@ QString HelpText() {
            HelpEntry(QStringLiteral("QLN72T_PORT_DIR"),
                      CCli::tr("COMn 链接所在的串口目录，默认\n~/.config/qln72t/ports")) +
            u'\n' +
-           CCli::tr("例子:\n"
-                    "  qln72t find                 找出所有串口上的传感器\n"
-                    "  qln72t --port COM3 read-address\n"
-                    "                              读 COM3 上传感器的地址\n"
-                    "  qln72t --port /dev/ttyUSB0 --json read-card\n"
-                    "                              读卡，结果为一行 JSON\n"
-                    "  qln72t --port COM3 --port COM4 set-baud 38400\n"
-                    "                              同时设置两个传感器的波特率\n"
-                    "  QLN72T_PORT=COM3,COM4 qln72t read-address\n"
-                    "                              读 COM3 和 COM4 上传感器的地址\n");
+           CCli::tr(
+               "例子:\n"
+               "  qln72t find                 找出所有串口上的传感器\n"
+               "  qln72t --port COM3 read-address\n"
+               "                              读 COM3 上传感器的地址\n"
+               "  qln72t --port /dev/ttyUSB0 --json read-card\n"
+               "                              读卡，结果为一行 JSON\n"
+               "  qln72t --port COM3 --port COM4 set-baud 38400\n"
+               "                              同时设置两个传感器的波特率\n"
+               "  QLN72T_PORT=COM3,COM4 qln72t read-address\n"
+               "                              读 COM3 和 COM4 上传感器的地址\n"
+               "  qln72t --port rfc2217://station7:2001 read-address\n"
+               "                              读串口服务器 station7 端口 2001 上传感器的地址\n");
 }

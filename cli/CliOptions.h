@@ -82,6 +82,12 @@ CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPort
 // What a usage error prints on standard error: the reason, then where to read more.
 QString UsageErrorText(const CUsageError& error);
 
+// Run after ParseCommandLine: refuses, as usage, a --port URL that is not
+// rfc2217://HOST:PORT or socket://HOST:PORT, and find over socket://.
+void CheckNetworkPorts(const CCliOptions& opts);
+// Why find cannot run over a socket:// port.
+QString FindOverRawRefusal(const QString& port);
+
 // The usage lines, and the whole --help text.
 QString UsageText();
 QString HelpText();

@@ -4,6 +4,7 @@
 #include "protocol/HexText.h"
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
+#include "serial/NetworkAddress.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -43,6 +44,19 @@ CPortTarget TargetFor(const QString& given) {
     }
     return target;
 }
+// What two names must share to be one port: the device behind links, or the
+// server's host and port (whichever of the two URL forms reaches it).
+QString SamePortKey(const QString& device) {
+    if (const auto address = CNetworkAddress::Parse(device))
+        return address->HostPort();
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+bool IsRawNetworkDevice(const QString& device) {
+    const auto address = CNetworkAddress::Parse(device);
+    return address && !address->rfc2217;
+}
 } // namespace
 
 std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
@@ -57,8 +71,7 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
     QStringList devices;
     for (const QString& given : ports) {
         CPortTarget target = TargetFor(given);
-        const QString canonical = QFileInfo(target.device).canonicalFilePath();
-        const QString device = canonical.isEmpty() ? target.device : canonical;
+        const QString device = SamePortKey(target.device);
         const int earlier = static_cast<int>(devices.indexOf(device));
         if (earlier >= 0)
             throw CUsageError{
@@ -76,7 +89,19 @@ int CCliRun::Start() {
     if (m_opts.command == CliCommand::Ports)
         return CheckResultsWritten(m_out, ListPorts());
     for (const CPortTarget& target : ResolvePorts(m_opts.ports)) {
+        // find changes the line's rate, which raw TCP cannot carry.
+        if (m_opts.command == CliCommand::Find && IsRawNetworkDevice(target.device)) {
+            if (!m_opts.ports.isEmpty() && !m_opts.AllPorts())
+                throw CUsageError{FindOverRawRefusal(target.given)};
+            m_err << target.Label() << CCli::tr("：") << FindOverRawRefusal(target.given)
+                  << Qt::endl;
+            continue;
+        }
         auto session = std::make_unique<CPortSession>(target, m_opts);
+        session->onNotice = [this, label = target.Label()](const QString& text) {
+            m_out.flush();
+            m_err << label << CCli::tr("：") << text << Qt::endl;
+        };
         connect(session.get(), &CPortSession::Finished, this, &CCliRun::OnSessionFinished,
                 Qt::QueuedConnection);
         if (m_opts.command == CliCommand::Monitor) {
@@ -179,6 +204,8 @@ void CCliRun::PrintResult(const CPortSession& session) {
             object[QStringLiteral("request")] = HexText(result.request);
         if (!result.reply.empty())
             object[QStringLiteral("reply")] = HexText(result.reply);
+        if (result.lineEchoes)
+            object[QStringLiteral("line_echoes")] = true;
         if (!result.errorKind.isEmpty()) {
             object[QStringLiteral("error")] = result.error;
             object[QStringLiteral("error_kind")] = result.errorKind;

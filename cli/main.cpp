@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     CCliOptions options;
     try {
         options = ParseCommandLine(app.arguments().mid(1), qEnvironmentVariable("QLN72T_PORT"));
+        CheckNetworkPorts(options);
     } catch (const CUsageError& e) {
         err << UsageErrorText(e);
         return EXIT_USAGE;

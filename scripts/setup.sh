@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs, only when missing, every Debian package that building, testing and
 # running the tool need. Runs as root, or through sudo for a normal user.
+#
+#   scripts/setup.sh          what building and running need
+#   scripts/setup.sh --test   and what only the tests need: ser2net, the serial
+#                             server the network-port tests run in front of the
+#                             simulated sensor, with its system service stopped
+#                             and disabled (the tests start their own)
 set -euo pipefail
+
+for_tests=0
+[ "${1:-}" = --test ] && for_tests=1
 
 packages=(
     build-essential g++ cmake make pkg-config
@@ -15,12 +24,21 @@ packages=(
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
+test_packages=(ser2net)
+if [ "$for_tests" = 1 ]; then
+    packages+=("${test_packages[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
     fi
 done
+
+# A ser2net installed by someone else keeps whatever service it has.
+new_ser2net=0
+[[ " ${missing[*]} " == *" ser2net "* ]] && new_ser2net=1
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
@@ -38,4 +56,30 @@ fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
+# Keeps the ser2net package from starting its service at all while it installs
+# (invoke-rc.d and deb-systemd-invoke both ask policy-rc.d), unless the machine
+# has a policy of its own.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ "$new_ser2net" = 1 ] && [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
+    own_policy=1
+    trap '"${as_root[@]}" rm -f "$policy"' EXIT
+fi
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$own_policy" = 1 ]; then
+    "${as_root[@]}" rm -f "$policy"
+    trap - EXIT
+fi
+
+if [ "$new_ser2net" = 1 ]; then
+    # The package starts a ser2net service of its own on install: no machine
+    # gets a network service from our tests.
+    if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+        "${as_root[@]}" systemctl disable --now ser2net.service >/dev/null 2>&1 || true
+    else
+        "${as_root[@]}" /etc/init.d/ser2net stop >/dev/null 2>&1 || true
+        "${as_root[@]}" update-rc.d ser2net disable >/dev/null 2>&1 || true
+    fi
+fi

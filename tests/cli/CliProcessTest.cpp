@@ -3,7 +3,9 @@
 // it hears), a scripted line that answers what a test says, and qln72t-sim
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
+#include "serial/PortLock.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/HostileLocks.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
@@ -46,17 +48,20 @@ QByteArray Bytes(const char* hex) {
 
 // A line that hears every request and answers the n-th one it hears with the
 // n-th answer (the last one again after that); with no answers it stays silent.
+// An echoing line first sends back what it heard, as a loopback plug does.
 class CScriptedLine : public QObject {
 public:
-    explicit CScriptedLine(QList<QByteArray> answers = {})
+    explicit CScriptedLine(QList<QByteArray> answers = {}, bool echo = false)
         : m_answers(std::move(answers)), m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, echo] {
             char buffer[256];
             const ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
             if (n <= 0)
                 return;
             received.append(buffer, n);
             ++reads;
+            if (echo)
+                m_pty.WriteMaster(buffer, static_cast<std::size_t>(n));
             if (!m_answers.isEmpty()) {
                 const QByteArray& answer = m_answers[std::min(reads, m_answers.size()) - 1];
                 m_pty.WriteMaster(answer.constData(), static_cast<std::size_t>(answer.size()));
@@ -174,28 +179,85 @@ struct CommandCase {
 
 class EveryCommand : public CliProcess, public ::testing::WithParamInterface<CommandCase> {};
 
+// On a line that sends every request back before the sensor answers (an
+// RS-485 adapter hearing itself) the same frames go out, the echo is never
+// taken for the answer, and the result says the line echoes.
 TEST_P(EveryCommand, SendsItsFramesAndDecodesTheAnswer) {
     const CommandCase& c = GetParam();
-    CPtySensor sensor;
-    sensor.Model().SetAddress(c.address);
-    sensor.Model().SetCard(0x01020304, {0x12, 0x68, 0x56, 0x78});
-    const Outcome run =
-        Run(QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json")} +
+    for (bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "echoing line" : "plain line");
+        CPtySensor sensor;
+        sensor.SetEcho(echo);
+        sensor.Model().SetAddress(c.address);
+        sensor.Model().SetCard(0x01020304, {0x12, 0x68, 0x56, 0x78});
+        const Outcome run = Run(
+            QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json")} +
             Args(QString::fromUtf8(c.args)));
-    EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_EQ(Hex(sensor.Received()).toStdString(), c.heard);
-    const QList<QJsonObject> lines = run.Json();
-    ASSERT_EQ(lines.size(), 1);
-    QJsonObject values = lines[0];
-    EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
-    EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
-    EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
-    EXPECT_EQ(values.take(QStringLiteral("kind")).toString(), u"result");
-    // The request is the command's last frame; the reply is what the sensor said to it.
-    EXPECT_TRUE(Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
-    EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
-    values.remove(QStringLiteral("warning"));
-    EXPECT_EQ(QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString(), c.values);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(Hex(sensor.Received()).toStdString(), c.heard);
+        const QList<QJsonObject> lines = run.Json();
+        ASSERT_EQ(lines.size(), 1);
+        QJsonObject values = lines[0];
+        EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
+        EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
+        EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
+        EXPECT_EQ(values.take(QStringLiteral("kind")).toString(), u"result");
+        // The request is the command's last frame; the reply is what the sensor said to it.
+        EXPECT_TRUE(
+            Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
+        EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
+        values.remove(QStringLiteral("warning"));
+        EXPECT_EQ(values.take(QStringLiteral("line_echoes")).toBool(), echo);
+        EXPECT_EQ(QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString(), c.values);
+    }
+}
+
+// A loopback with no sensor behind it: every command that waits fails as
+// unanswered, saying that the line echoes, and none takes its echo for the
+// answer. A monitor hears nothing of its own.
+TEST_F(CliProcess, NoCommandTakesItsOwnEchoForTheAnswer) {
+    const char* const commands[] = {"read-address",          "write-address 251",
+                                    "write-address 255",     "read-card",
+                                    "read-card --address 5", "write-card 12345678",
+                                    "set-baud 115200",       "output-content data",
+                                    "output-mode answer",    "find --bauds 9600,38400"};
+    CScriptedLine loopback({}, true);
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        const Outcome run =
+            Run(QStringList{QStringLiteral("--port"), loopback.Path(), QStringLiteral("--json"),
+                            QStringLiteral("--timeout"), QStringLiteral("100")} +
+                Args(QString::fromUtf8(command)));
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        const QJsonObject result = run.Json().value(0);
+        EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString(), u"no-reply");
+        EXPECT_TRUE(result.value(QStringLiteral("line_echoes")).toBool()) << run.out.toStdString();
+        EXPECT_FALSE(result.contains(QStringLiteral("reply"))) << run.out.toStdString();
+    }
+    // For people, in both languages.
+    const QStringList args = {QStringLiteral("--port"),    loopback.Path(),
+                              QStringLiteral("--timeout"), QStringLiteral("100"),
+                              QStringLiteral("set-baud"),  QStringLiteral("9600")};
+    Outcome run = Run(args);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the line sends back what is sent")))
+        << run.err.toStdString();
+    run = Run(args, QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("线路把发出的数据原样送回")))
+        << run.err.toStdString();
+
+    QProcess monitor;
+    QElapsedTimer clock;
+    clock.start();
+    Launch(monitor,
+           QStringList{QStringLiteral("--port"), loopback.Path(), QStringLiteral("--json"),
+                       QStringLiteral("monitor")},
+           QStringLiteral("C.UTF-8"));
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(monitor.processId()), SIGINT);
+    run = Finish(monitor, clock);
+    EXPECT_EQ(run.code, 0);
+    for (const QJsonObject& line : run.Json())
+        EXPECT_FALSE(line.contains(QStringLiteral("reply"))) << run.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,15 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"card":"12 34 56 78"})"},
         CommandCase{"write-card 1 0 ab FF", 5, "68 07 06 01 00 ab ff b8",
                     R"({"card":"01 00 ab ff"})"},
-        CommandCase{"set-baud 115200", 5, "68 04 03 06 0d", R"({"baud":115200})"},
-        CommandCase{"set-baud 9600", 5, "68 04 03 03 0a", R"({"baud":9600})"},
-        CommandCase{"output-content data", 5, "68 04 05 01 0a", R"({"output_content":"data"})"},
-        CommandCase{"output-content card-number", 5, "68 04 05 02 0b",
+        CommandCase{"set-baud 115200", 5, "68 03 07 0a 68 04 03 06 0d", R"({"baud":115200})"},
+        CommandCase{"set-baud 9600", 5, "68 03 07 0a 68 04 03 03 0a", R"({"baud":9600})"},
+        CommandCase{"output-content data", 5, "68 03 07 0a 68 04 05 01 0a",
+                    R"({"output_content":"data"})"},
+        CommandCase{"output-content card-number", 5, "68 03 07 0a 68 04 05 02 0b",
                     R"({"output_content":"card-number"})"},
-        CommandCase{"output-mode continuous", 5, "68 04 04 01 09",
+        CommandCase{"output-mode continuous", 5, "68 03 07 0a 68 04 04 01 09",
                     R"({"output_mode":"continuous"})"},
-        CommandCase{"output-mode single", 5, "68 04 04 02 0a", R"({"output_mode":"single"})"},
-        CommandCase{"output-mode answer", 5, "68 04 04 03 0b", R"({"output_mode":"answer"})"}));
+        CommandCase{"output-mode single", 5, "68 03 07 0a 68 04 04 02 0a",
+                    R"({"output_mode":"single"})"},
+        CommandCase{"output-mode answer", 5, "68 03 07 0a 68 04 04 03 0b",
+                    R"({"output_mode":"answer"})"}));
 
 TEST_F(CliProcess, SettingsTakeEffectAndCarryThePowerCycleWarning) {
     CPtySensor sensor;
@@ -420,6 +485,72 @@ TEST_F(CliProcess, SeveralPortsAtOnceReportInTheOrderGivenAndTheHighestCodeWins)
         << listed.join(u' ').toStdString();
 }
 
+// Whatever another user leaves under the port's lock name that is no lock
+// file: the port stays listed, every command that opens it is refused at once
+// with what stands there, and nothing reaches the sensor.
+TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
+    constexpr int HANG_MS = 3000;
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    const QByteArray lockPath = QFile::encodeName(PortLockFilePath(sensor.SlavePath()));
+    ASSERT_FALSE(lockPath.isEmpty());
+    const QByteArray scratch = QFile::encodeName(m_dir.filePath(QStringLiteral("scratch")));
+    ASSERT_EQ(mkdir(scratch.constData(), 0755), 0);
+    // nobody reads the port directory and opens the pty for the unreadable case.
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(sensor.SlavePath()).constData(), 0666), 0);
+    const char* const commands[] = {
+        "read-address",        "write-address 7", "read-card",           "read-card --address 5",
+        "write-card 12345678", "set-baud 9600",   "output-content data", "output-mode answer",
+        "find --bauds 9600",   "monitor"};
+    qint64 slowest = 0;
+    for (const HostileLock& kind : HostileLocks()) {
+        SCOPED_TRACE(kind.what);
+        const CHostileLockRemover remover(lockPath);
+        ASSERT_TRUE(kind.plant(lockPath, scratch));
+        const bool nobody = kind.unreadable && geteuid() == 0;
+        const auto run = [&](const QStringList& args) {
+            QProcess cli;
+            if (nobody) {
+                cli.setChildProcessModifier([] {
+                    if (!BecomeNobody())
+                        _exit(99);
+                });
+            }
+            QElapsedTimer clock;
+            clock.start();
+            Launch(cli, args, QStringLiteral("C.UTF-8"));
+            const bool ended =
+                QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
+            EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
+            if (!ended)
+                cli.kill();
+            Outcome outcome = Finish(cli, clock);
+            slowest = std::max(slowest, outcome.ms);
+            return outcome;
+        };
+        Outcome listed = run(Args(QStringLiteral("ports")));
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_TRUE(listed.out.contains(QStringLiteral("COM3\t") + sensor.SlavePath()))
+            << listed.out.toStdString();
+        const QString refusal =
+            QStringLiteral("port COM3 cannot be opened: the lock file %1 is not a lock file (%2): "
+                           "remove it")
+                .arg(QFile::decodeName(lockPath), QString::fromUtf8(kind.english));
+        for (const char* command : commands) {
+            SCOPED_TRACE(command);
+            const Outcome refused =
+                run(QStringList{QStringLiteral("--port"), QStringLiteral("COM3")} +
+                    Args(QString::fromUtf8(command)));
+            // find says that no sensor answered, as it does for every port it cannot use.
+            EXPECT_EQ(refused.code, QString::fromUtf8(command).startsWith(u"find") ? 1 : 3);
+            EXPECT_TRUE(refused.err.contains(refusal)) << refused.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(sensor.Received().isEmpty()) << Hex(sensor.Received()).toStdString();
+    std::printf("slowest run: %lld ms\n", static_cast<long long>(slowest));
+}
+
 // A user outside the devices' group gets an empty list, as before, and is
 // told on standard error why and what to do; the list and the status stay.
 TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
@@ -458,7 +589,10 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
             run = Finish(cli, clock);
             EXPECT_EQ(run.code, 0) << args;
             EXPECT_EQ(run.out, QString()) << args;
-            EXPECT_TRUE(run.err.contains(QStringLiteral("sudo usermod -aG dialout $USER")) &&
+            // The pty's group may only write it: no group to join would help.
+            EXPECT_TRUE((run.err.contains(QStringLiteral("no group but root's")) ||
+                         run.err.contains(QStringLiteral("加入用户组也无济于事"))) &&
+                        !run.err.contains(QStringLiteral("usermod")) &&
                         run.err.contains(sensor.SlavePath()) && run.err.count(u'\n') == 1)
                 << locale << ": " << run.err.toStdString();
         }

@@ -155,6 +155,10 @@ TEST_F(PortDirectory, LockFileOfALivingProcessHoldsThePort) {
         EXPECT_EQ(ReadPortLock(slave).IsHeld(), c.held) << c.content.constData();
         EXPECT_EQ(IsComPortPresent(3), !c.held) << c.content.constData();
     }
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QByteArray::number(ended) + "\n");
+    lock.close();
     const QString stale = PortLockRefusalText(QStringLiteral("COM3"), ReadPortLock(slave));
     EXPECT_TRUE(stale.contains(lockPath) && stale.contains(QStringLiteral("残留")) &&
                 stale.contains(QStringLiteral("没有正在运行的程序")) &&

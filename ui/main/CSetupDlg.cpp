@@ -290,6 +290,9 @@ void CSetupDlg::OpenPort() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("关闭串口"));
     m_bPortOpen = 1;
     KillTimer(TIMER_PORT_SCAN);
+    // Said once, on opening: over raw TCP the four lists do not reach the line.
+    if (const QString notice = m_comm.NetworkNotice(); !notice.isEmpty())
+        AfxMessageBox(notice);
 }
 
 void CSetupDlg::ClosePort() {
@@ -313,10 +316,13 @@ void CSetupDlg::OnLinkLost() {
     }
     const QString name = ComPortName(m_comm.GetCommPort());
     const QString device = m_comm.DevicePath();
+    // A network line says why: dropped, silent, or the server turned us away.
+    const QString why = m_comm.LinkLostText();
     ClosePort();
     AfxMessageBox(QStringLiteral("串口 %1 的设备（%2）已断开，串口已关闭。请检查连接，"
                                  "或选择其他串口后重新打开。")
-                      .arg(name, device));
+                      .arg(name, device) +
+                  why);
 }
 
 void CSetupDlg::SendRequest(std::span<const Byte> bytes) {
