@@ -84,16 +84,25 @@ QString ComDevicePath(int n) {
 }
 
 bool IsComPortPresent(int n) {
-    const QString path = ComDevicePath(n);
-    if (path.isEmpty())
-        return false;
+    return ProbeComPort(n).IsPresent();
+}
+
+CComPortProbe ProbeComPort(int n) {
+    CComPortProbe probe;
+    probe.strDevice = ComDevicePath(n);
+    if (probe.strDevice.isEmpty())
+        return probe;
     // A network port is present while its link is there: looking further would
     // mean connecting, and a server may drop its current client for a new one.
-    if (CNetworkAddress::IsNetworkPortName(path))
-        return CNetworkAddress::Parse(path).has_value();
-    const QByteArray native = QFile::encodeName(path);
-    return IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0 &&
-           !ReadPortLock(path).IsHeld();
+    if (CNetworkAddress::IsNetworkPortName(probe.strDevice)) {
+        probe.bUsable = CNetworkAddress::Parse(probe.strDevice).has_value();
+        return probe;
+    }
+    const QByteArray native = QFile::encodeName(probe.strDevice);
+    probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
+    if (probe.bUsable)
+        probe.lock = ReadPortLock(probe.strDevice);
+    return probe;
 }
 
 QStringList ComDevicesDeniedToUser() {

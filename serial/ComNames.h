@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comport/ComTable.h"
+#include "serial/PortLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,16 @@ QString ComDevicePath(int n);
 // opened, so probing changes no line state (DTR and RTS stay as they are).
 // A COMn linked to a network port's URL is present while the link exists.
 bool IsComPortPresent(int n);
+
+// What IsComPortPresent looks at, for a caller that keeps it and asks again
+// later (the window's rescan).
+struct CComPortProbe {
+    QString strDevice;    // ComDevicePath(n)
+    bool bUsable = false; // a serial port this user may open for reading and writing
+    CPortLock lock;       // read only when bUsable
+    bool IsPresent() const { return bUsable && !lock.IsHeld(); }
+};
+CComPortProbe ProbeComPort(int n);
 
 // The devices behind COM1..COM16 that are serial ports as IsComPortPresent
 // judges them but that this user may not open for reading and writing, so that

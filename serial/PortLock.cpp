@@ -171,6 +171,21 @@ QString PortLockFilePath(const QString& devicePath) {
     return {};
 }
 
+QStringList PortLockSearchDirectories() {
+    QStringList directories;
+    for (const char* directory : LOCK_DIRECTORIES) {
+        const QFileInfo info(QString::fromLatin1(directory));
+        directories << info.filePath();
+        if (info.isReadable() && info.isWritable())
+            break;
+    }
+    return directories;
+}
+
+bool CPortLock::IsHeldNow() const {
+    return bExists && foreign == Foreign::None && (nPid > 0 ? IsProcessAlive(nPid) : bOwnerAlive);
+}
+
 CPortLock ReadPortLockFile(const QString& lockPath) {
     CPortLock lock;
     lock.strPath = lockPath;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The lock file a program leaves in the lock directory while it has a serial
 // port open: "LCK.." and the device's path below /dev with "/" turned into
@@ -41,6 +42,10 @@ struct CPortLock {
     // holder, but the serial library must not be let read it (it would block
     // on a FIFO, or read a planted file without end).
     bool IsForeign() const { return bExists && foreign != Foreign::None; }
+    // IsHeld as it stands now: the owner read from the file is looked up
+    // again, the file is not read again. A holder that has ended since no
+    // longer holds the port.
+    bool IsHeldNow() const;
 };
 
 // The most a lock file holds; a larger file is none.
@@ -50,6 +55,12 @@ inline constexpr int PORT_LOCK_MAX_BYTES = 512;
 // of its list that is readable and either holds the file already or may be
 // written to.
 QString PortLockFilePath(const QString& devicePath);
+
+// The lock directories whose content can decide PortLockFilePath's answer,
+// in its search order: every one up to and including the first that is
+// readable and writable, which takes every device's file. Missing ones count,
+// since they may come.
+QStringList PortLockSearchDirectories();
 
 // Reads the device's lock file; opens nothing but that file, and that only
 // when it is a regular file.

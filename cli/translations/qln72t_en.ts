@@ -665,7 +665,7 @@ then rfc2217://localhost:2001) with the server listening on 127.0.0.1 only.
     </message>
     <message>
         <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
-        <translation>no group but root's may read and write the device, so joining a group would not help: ask an administrator to change its permissions (with a udev rule, for example) and try again.</translation>
+        <translation>no group but root&apos;s may read and write the device, so joining a group would not help: ask an administrator to change the device&apos;s permissions (with a udev rule, say) and retry.</translation>
     </message>
     <message>
         <source>没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。</source>

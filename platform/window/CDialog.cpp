@@ -11,6 +11,7 @@
 #include "platform/window/DialogUnits.h"
 #include "platform/window/DisabledText.h"
 #include "platform/window/HandlerBoundary.h"
+#include "platform/window/IWallClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -157,6 +158,7 @@ void CDialog::ShowWindow(bool show) {
 void CDialog::DestroyWindow() {
     for (auto& [id, timer] : m_timers)
         timer->stop();
+    KillTimer(m_nSecondTimer);
     if (!m_pWindow)
         return;
     CDialogWindow* window = m_pWindow;
@@ -296,6 +298,10 @@ void CDialog::SetTimer(int id, int milliseconds) {
 }
 
 void CDialog::KillTimer(int id) {
+    if (m_bSecondTimerRunning && id == m_nSecondTimer) {
+        m_bSecondTimerRunning = false;
+        m_wallClock->Disarm();
+    }
     // Stopped, not deleted: a timer may be killed from its own tick.
     const auto found = m_timers.find(id);
     if (found != m_timers.end())
@@ -303,8 +309,52 @@ void CDialog::KillTimer(int id) {
 }
 
 bool CDialog::IsTimerRunning(int id) const {
+    if (m_bSecondTimerRunning && id == m_nSecondTimer)
+        return true;
     const auto found = m_timers.find(id);
     return found != m_timers.end() && found->second->isActive();
+}
+
+void CDialog::SetSecondTimer(int id) {
+    KillTimer(m_nSecondTimer);
+    m_nSecondTimer = id;
+    m_bSecondTimerRunning = true;
+    WallClock().SetWakeHandler([this] { TickSecondTimer(); });
+    TickSecondTimer();
+}
+
+void CDialog::SetWallClock(std::unique_ptr<IWallClock> clock) {
+    m_wallClock = std::move(clock);
+}
+
+qint64 CDialog::WallClockMSecs() {
+    return WallClock().CurrentMSecsSinceEpoch();
+}
+
+IWallClock& CDialog::WallClock() {
+    if (!m_wallClock)
+        m_wallClock = MakeSystemWallClock();
+    return *m_wallClock;
+}
+
+void CDialog::TickSecondTimer() {
+    if (!m_bSecondTimerRunning)
+        return;
+    // Armed before the handler runs, so that one that throws or opens a
+    // message box keeps the ticks coming. A clock set between reading the time
+    // and arming would leave the wrong second armed: the time is read again
+    // after arming, and a jump out of the second arms again.
+    qint64 now = m_wallClock->CurrentMSecsSinceEpoch();
+    for (;;) {
+        const qint64 next = (WallClockSecond(now) + 1) * 1000;
+        m_wallClock->WakeAt(next);
+        const qint64 after = m_wallClock->CurrentMSecsSinceEpoch();
+        if (after >= now && after < next)
+            break;
+        now = after;
+    }
+    const int id = m_nSecondTimer;
+    RunHandler([this, id] { OnTimer(id); });
 }
 
 void CDialog::AppendSystemMenuSeparator() {

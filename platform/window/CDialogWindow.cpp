@@ -1,6 +1,7 @@
 #include "platform/window/CDialogWindow.h"
 
 #include "platform/window/CDialog.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/HandlerBoundary.h"
 
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QShortcut>
 
 namespace {
@@ -74,7 +74,7 @@ bool CDialogWindow::eventFilter(QObject* watched, QEvent* event) {
     // A multi-line edit without ES_WANTRETURN leaves Enter to the dialog.
     if (m_pOwner && event->type() == QEvent::KeyPress &&
         IsEnterKey(static_cast<QKeyEvent*>(event))) {
-        auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+        auto* edit = qobject_cast<CMultiLineEdit*>(watched);
         if (edit && !(ControlStyle(edit) & ES_WANTRETURN)) {
             m_pOwner->HandleEnter();
             return true;

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -60,7 +59,7 @@ QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
         const bool wraps = !(item.style & (WS_HSCROLL | ES_AUTOHSCROLL));
-        edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        edit->SetWraps(wraps);
         edit->setReadOnly(item.style & ES_READONLY);
         edit->setTabChangesFocus(true);
         edit->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);

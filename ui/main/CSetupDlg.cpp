@@ -4,6 +4,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/HandlerBoundary.h"
+#include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
@@ -62,6 +63,16 @@ int CardByteOf(const QString& text) {
     for (const QChar c : text)
         value = value * 16 + HexCharValue(static_cast<char>(c.unicode()));
     return value;
+}
+
+// The receive box holds received bytes as bytes, each read as its echo.
+const CByteGlyphs& ReceiveEchoGlyphs() {
+    static const CByteGlyphs glyphs([](std::uint8_t b) {
+        std::string echo;
+        AppendReceiveEcho(echo, b);
+        return echo;
+    });
+    return glyphs;
 }
 
 void SelectEntry(CComboBox& combo, const char* text) {
@@ -174,7 +185,8 @@ bool CSetupDlg::OnInitDialog() {
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
-    SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
+    // Fed at once and at each new second: in between it would show the same.
+    SetSecondTimer(TIMER_CLOCK);
 
     m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
     m_btnOpen.SetIcon(IDI_OPEN_PORT, 0);
@@ -512,9 +524,7 @@ void CSetupDlg::OnCommEvent() {
 }
 
 void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
-    std::string echo;
-    AppendReceiveEcho(echo, b);
-    m_strReceive += QLatin1StringView(echo);
+    m_strReceive.AppendByte(b, ReceiveEchoGlyphs());
     const FeedReport report = m_framer.FeedByte(b);
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
@@ -550,24 +560,20 @@ void CSetupDlg::OnClearReceive() {
 void CSetupDlg::OnTimer(int id) {
     if (id == TIMER_CLOCK) {
         FeedClock();
-    } else if (id == TIMER_PORT_SCAN) {
-        RescanPortList(m_portList);
+    } else if (id == TIMER_PORT_SCAN && m_portScanner.Scan()) {
+        RescanPortList(m_portList, m_portScanner.Probe());
         m_portList.UpdateToolTips();
     }
     CDialog::OnTimer(id);
 }
 
 void CSetupDlg::FeedClock() {
-    // The tick comes a hundred times a second but the local time changes once:
-    // only a new second is worth the time-zone lookup.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != m_nClockSecond) {
-        m_nClockSecond = second;
-        m_clockTime = QDateTime::fromSecsSinceEpoch(second).time();
-    }
+    // Converted at every feed, so that a change of time zone shows by the
+    // next second.
+    const QTime time = QDateTime::fromSecsSinceEpoch(WallClockSecond(WallClockMSecs())).time();
     m_clock.SetBackColor(RGB(250, 200, 100));
     m_clock.SetDigitColor(RGB(0, 0, 255));
-    m_clock.SetTime(m_clockTime.hour(), m_clockTime.minute(), m_clockTime.second());
+    m_clock.SetTime(time.hour(), time.minute(), time.second());
 }
 
 void CSetupDlg::OnSysCommand(UINT id) {

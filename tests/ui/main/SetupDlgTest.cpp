@@ -1,5 +1,6 @@
 #include "tests/ui/main/SetupWindowFixture.h"
 
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/MessageBoxService.h"
 #include "serial/ComNames.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -539,7 +539,7 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
 
 TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEdit) {
     StartOpen();
-    auto* box = qobject_cast<QPlainTextEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
+    auto* box = qobject_cast<CMultiLineEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
     ASSERT_NE(box, nullptr);
     QByteArray burst;
     QString echo;
@@ -561,7 +561,7 @@ TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEd
     m_sensor.Send(Bytes({0x0A, 0xFF}));
     WaitReceive(echo + "mark 0A FF ");
     EXPECT_EQ(box->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(box->textCursor().position(), 0);
+    EXPECT_EQ(box->CursorPosition(), 0);
     ExpectNoBox();
 }
 
