@@ -18,13 +18,12 @@ packages=(
     qt6-tools-dev qt6-l10n-tools help2man
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
-    xvfb xauth x11-apps xdotool xclip
-    dbus at-spi2-core python3-pyatspi openbox x11-utils
+    xvfb xauth x11-apps x11-utils xdotool xclip
     valgrind
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
-test_packages=(ser2net)
+test_packages=(ser2net dbus at-spi2-core python3-pyatspi openbox)
 if [ "$for_tests" = 1 ]; then
     packages+=("${test_packages[@]}")
 fi
@@ -53,9 +52,15 @@ else
     exit 1
 fi
 
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
+# apt's and dpkg's progress goes to a log, shown only when something fails.
+[ ${#missing[@]} -eq 1 ] && what="1 package" || what="${#missing[@]} packages"
+echo "setup: installing $what and what they depend on:"
+echo "${missing[*]}" | fold -s -w 96 | sed -e 's/^/    /' -e 's/ *$//'
+log=$(mktemp "${TMPDIR:-/tmp}/qln72t-setup.XXXXXX.log")
+apt_get() {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 \
+        -o DPkg::Lock::Timeout=300 "$@" </dev/null >>"$log" 2>&1
+}
 # Keeps the ser2net package from starting its service at all while it installs
 # (invoke-rc.d and deb-systemd-invoke both ask policy-rc.d), unless the machine
 # has a policy of its own.
@@ -67,7 +72,14 @@ if [ "$new_ser2net" = 1 ] && [ ! -e "$policy" ]; then
     own_policy=1
     trap '"${as_root[@]}" rm -f "$policy"' EXIT
 fi
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+started=$SECONDS
+if ! apt_get update || ! apt_get install -y --no-install-recommends "${missing[@]}"; then
+    cat "$log" >&2
+    echo "setup: apt-get failed; its output is above and in $log" >&2
+    exit 1
+fi
+echo "setup: $(grep -c '^Setting up ' "$log" || true) packages set up in $((SECONDS - started)) s"
+rm -f "$log"
 if [ "$own_policy" = 1 ]; then
     "${as_root[@]}" rm -f "$policy"
     trap - EXIT

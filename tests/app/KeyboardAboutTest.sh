@@ -20,13 +20,9 @@ fail() {
     exit 1
 }
 
-about_shown() {
-    xdotool search --onlyvisible --name '^关于 Tavolen$' >/dev/null 2>&1
-}
 about_focused() {
     local about
-    about=$(xdotool search --onlyvisible --name '^关于 Tavolen$' 2>/dev/null | head -n 1)
-    [ -n "$about" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$about" ]
+    about=$(drive_about) && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$about" ]
 }
 
 drive_start_display || fail "no virtual screen"
@@ -37,33 +33,22 @@ drive_wait 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q w
 
 "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
 DRIVE_TOOL_PID=$!
-drive_wait 20 drive_main_window || fail "the main window did not show"
+drive_wait 20 eval 'drive_main_window >/dev/null' || fail "the main window did not show"
 # A window manager may hold back the focus from a new window on a busy
 # machine; the operator would click it: ask the manager to activate it.
 if ! drive_wait 5 drive_main_focused; then
-    xdotool search --onlyvisible --name 'QLN-72T' windowactivate 2>/dev/null || true
+    xdotool windowactivate "$(drive_main_window)" 2>/dev/null || true
     drive_wait 20 drive_main_focused || fail "the main window did not get the keyboard"
 fi
 
-# Presses the key on the focused control and answers the menu with A; the
-# About box must come, and Escape closes it again.
+# Opens the About box with the key on the focused control; Escape closes it.
 about_by() {
-    local key=$1 windows
-    windows=$(drive_window_count)
-    xdotool key "$key"
-    drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
-        fail "$key did not open the window's menu"
-    # The menu may be mapped before it has taken the keyboard; press again.
-    for attempt in 1 2 3; do
-        xdotool key a
-        drive_wait 4 about_shown && break
-    done
-    about_shown || fail "$key, A: the About box did not open"
+    drive_open_about "$1" || fail "$1, A: no About box"
     drive_wait 10 about_focused || fail "the About box does not have the keyboard"
     xdotool key Escape
-    drive_wait 10 eval '! about_shown' || fail "Escape did not close the About box"
+    drive_wait 10 eval '! drive_about >/dev/null' || fail "Escape did not close the About box"
     drive_wait 10 drive_main_focused || fail "the main window did not get the keyboard back"
-    echo "$key: About box opened and closed"
+    echo "$1: About box opened and closed"
 }
 
 # The port list has the focus at start; then the open button.

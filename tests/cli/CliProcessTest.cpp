@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -109,7 +110,8 @@ protected:
         }
     }
 
-    void Launch(QProcess& cli, const QStringList& args, const QString& locale) {
+    void Launch(QProcess& cli, const QStringList& args, const QString& locale,
+                const QString& program = QStringLiteral(QLN_CLI_PATH)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
@@ -118,8 +120,8 @@ protected:
         for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
             env.insert(it.key(), it.value());
         cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QLN_CLI_PATH), args);
-        ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
+        cli.start(program, args);
+        ASSERT_TRUE(cli.waitForStarted(WAIT_MS)) << program.toStdString();
     }
 
     // Runs qln72t to its end while this process keeps serving its sensors.
@@ -503,6 +505,13 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
         "read-address",        "write-address 7", "read-card",           "read-card --address 5",
         "write-card 12345678", "set-baud 9600",   "output-content data", "output-mode answer",
         "find --bauds 9600",   "monitor"};
+    // The unreadable kind is planted by root and met by nobody, who runs a copy
+    // of the program: the build tree may lie where nobody cannot enter.
+    std::optional<CProgramForNobody> program;
+    if (geteuid() == 0) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
+    }
     qint64 slowest = 0;
     for (const HostileLock& kind : HostileLocks()) {
         SCOPED_TRACE(kind.what);
@@ -519,7 +528,8 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
             }
             QElapsedTimer clock;
             clock.start();
-            Launch(cli, args, QStringLiteral("C.UTF-8"));
+            Launch(cli, args, QStringLiteral("C.UTF-8"),
+                   nobody ? program->Path() : QStringLiteral(QLN_CLI_PATH));
             const bool ended =
                 QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
             EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
@@ -566,14 +576,18 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
     EXPECT_EQ(run.out, QStringLiteral("COM3\t%1\n").arg(sensor.SlavePath()));
     EXPECT_EQ(run.err, QString());
 
-    // Root may open any device, so root's run is nobody's; anyone else loses
-    // the slave's mode meanwhile.
+    // Root may open any device, so root's run is nobody's, from a copy nobody
+    // may run; anyone else loses the slave's mode meanwhile.
     const QByteArray slave = QFile::encodeName(sensor.SlavePath());
     const bool root = geteuid() == 0;
-    if (root)
+    std::optional<CProgramForNobody> program;
+    if (root) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
         ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    else
+    } else {
         ASSERT_EQ(chmod(slave.constData(), 0), 0);
+    }
     for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
         for (const char* args : {"ports", "ports --json"}) {
             QProcess cli;
@@ -585,7 +599,8 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
             }
             QElapsedTimer clock;
             clock.start();
-            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale));
+            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale),
+                   root ? program->Path() : QStringLiteral(QLN_CLI_PATH));
             run = Finish(cli, clock);
             EXPECT_EQ(run.code, 0) << args;
             EXPECT_EQ(run.out, QString()) << args;
