@@ -5,8 +5,10 @@
 #include "serial/CustomSpeed.h"
 #include "serial/NetworkAddress.h"
 #include "serial/PortLock.h"
+#include "serial/SystemErrors.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -69,6 +71,16 @@ QString CMSComm::DeniedDevicesHint() {
         return {};
     return tr("本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3")
         .arg(QString::number(devices.size()), devices.join(tr("、")), AccessAdvice(devices));
+}
+
+QString CMSComm::NoPortFoundText() {
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (IsComPortPresent(n))
+            return {};
+    const QString directory = QDir::toNativeSeparators(ComPortDirectory());
+    return tr("没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 "
+              "中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。")
+        .arg(directory);
 }
 
 QString CMSComm::PortLabel() const {
@@ -244,7 +256,8 @@ void CMSComm::OpenPort(bool wait) {
     // No port chosen is most often an empty list, which for a user outside
     // the device's group is all the list ever shows: say why as well.
     if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
-        throw CCommError(tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
+        throw CCommError(NoPortFoundText() +
+                         tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                             "再打开串口。")
                              .arg(m_nCommPort) +
                          DeniedDevicesHint());
@@ -282,7 +295,7 @@ void CMSComm::OpenPort(bool wait) {
     m_port.setStopBits(QSerialPort::OneStop);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
-        const QString reason = m_port.errorString();
+        const QString reason = SystemErrorText(m_port.errorString());
         m_port.clearError();
         if (error == QSerialPort::DeviceNotFoundError)
             throw CCommError(noDevice);

@@ -105,6 +105,9 @@ public:
     // How many serial devices, and which, this user may not open (so that the
     // port list leaves them out), with AccessAdvice; empty when there are none.
     static QString DeniedDevicesHint();
+    // When no COM name is present at all: that no serial port was found, and
+    // what to plug in or where to map a device; empty otherwise.
+    static QString NoPortFoundText();
 
 signals:
     void OnComm();

@@ -909,6 +909,10 @@ with 0 when no sensor failed, 1 when one did.
         <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
         <translation>no group but root&apos;s may read and write the device, so joining a group would not help: ask an administrator to change the device&apos;s permissions (with a udev rule, say) and retry.</translation>
     </message>
+    <message>
+        <source>没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。</source>
+        <translation>no serial port was found: plug in a USB serial adapter or the serial cable, or link a serial device as COM1 to COM16 in the port directory %1 (for example ln -s /dev/ttyUSB0 %1/COM3). </translation>
+    </message>
 </context>
 <context>
     <name>CNetworkAddress</name>
@@ -1077,6 +1081,41 @@ with 0 when no sensor failed, 1 when one did.
     <message>
         <source>，而当前用户无权删除它</source>
         <translation>, and this user may not remove it</translation>
+    </message>
+</context>
+<context>
+    <name>CSystemError</name>
+    <message>
+        <source>没有访问权限</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>设备正忙，已被其他程序占用</source>
+        <translation>the device is busy: another program holds it</translation>
+    </message>
+    <message>
+        <source>输入/输出错误：设备没有响应，或已断开</source>
+        <translation>input/output error: the device does not answer or is gone</translation>
+    </message>
+    <message>
+        <source>设备文件不存在</source>
+        <translation>the device file does not exist</translation>
+    </message>
+    <message>
+        <source>没有这个设备：驱动程序找不到它</source>
+        <translation>no such device: its driver does not find it</translation>
+    </message>
+    <message>
+        <source>设备没有连接：它后面没有硬件</source>
+        <translation>the device is not connected: no hardware stands behind it</translation>
+    </message>
+    <message>
+        <source>不允许这样操作</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -1,12 +1,15 @@
 #include "platform/window/CDialog.h"
 
 #include "platform/draw/Fonts.h"
+#include "platform/window/AccessibleNames.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/CDialogWindow.h"
 #include "platform/window/CWndController.h"
+#include "platform/window/ControlAccessibility.h"
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
+#include "platform/window/DisabledText.h"
 #include "platform/window/HandlerBoundary.h"
 #include "platform/window/IWallClock.h"
 
@@ -83,12 +86,14 @@ bool CDialog::Create() {
 }
 
 void CDialog::BuildWindow() {
+    InstallControlAccessibility();
     QWidget* owner = m_pParent ? m_pParent->GetWindow() : nullptr;
     if (!owner && AfxGetMainWnd() && AfxGetMainWnd() != this)
         owner = AfxGetMainWnd()->GetWindow();
     m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
     const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
     m_pWindow->setFont(font);
+    KeepDisabledTextLegible(m_pWindow);
     m_baseUnits = TemplateBaseUnits(m_template.fontName, font);
     m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
     m_pWindow->setSizeGripEnabled(false);
@@ -117,6 +122,7 @@ void CDialog::BuildWindow() {
             previousTabStop = control;
         }
     }
+    ApplyAccessibleNames(m_template, m_controls);
     // Group boxes only frame what lies inside them; they stay below it.
     for (QWidget* control : m_controls)
         if (qobject_cast<QGroupBox*>(control))

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kId = "qlnControlId";
 constexpr const char* kStyle = "qlnControlStyle";
 
-// Statics without SS_NOPREFIX treat '&' as the mnemonic prefix: "&&" shows one
-// ampersand, a single one is not shown.
+} // namespace
+
 QString StripPrefix(const QString& text) {
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -29,7 +29,10 @@ QString StripPrefix(const QString& text) {
     }
     return shown;
 }
-} // namespace
+
+bool IsDialogControl(const QWidget* control) {
+    return control && control->property(kId).isValid();
+}
 
 int ControlId(const QWidget* control) {
     const QVariant id = control ? control->property(kId) : QVariant();

@@ -97,12 +97,38 @@ drive_start_display() {
     DRIVE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-drive.XXXXXX")
     mkdir -p "$DRIVE_DIR/ports"
     export QLN72T_PORT_DIR="$DRIVE_DIR/ports"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DRIVE_DIR/display" \
-        >"$DRIVE_DIR/xvfb.log" 2>&1 &
-    DRIVE_XVFB_PID=$!
-    drive_wait 10 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
-    export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
     unset WAYLAND_DISPLAY
+    # A display number free in this folder's view may still be another
+    # sandbox's on the shared abstract socket, where clients would land: the
+    # screen's height, odd for each try, tells our server from another.
+    # A server that lost that way keeps its number until the search is over,
+    # so that the next one takes another.
+    local attempt height lost=()
+    for attempt in 1 2 3 4 5; do
+        height=$((700 + RANDOM % 60))
+        rm -f "$DRIVE_DIR/display"
+        Xvfb -displayfd 3 -screen 0 "1024x${height}x24" -nolisten tcp 3>"$DRIVE_DIR/display" \
+            >"$DRIVE_DIR/xvfb.log" 2>&1 &
+        DRIVE_XVFB_PID=$!
+        drive_wait 10 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
+        export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
+        if [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "1024 $height" ]; then
+            drive_stop_servers "${lost[@]}"
+            return 0
+        fi
+        lost+=("$DRIVE_XVFB_PID")
+        DRIVE_XVFB_PID=""
+    done
+    drive_stop_servers "${lost[@]}"
+    drive_fail "every display Xvfb took is reached as another program's screen"
+}
+
+drive_stop_servers() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 
 # The simulated sensor as COM3 (arguments go to qln72t-sim); sets DRIVE_DEVICE.
@@ -182,14 +208,15 @@ drive_about() {
     drive_window_titled '关于 Tavolen'
 }
 
-# Opens the About box from the window's system menu: Alt+Space, then the
-# entry's mnemonic A.
+# Opens the About box from the window's system menu: its key ($1; Alt+Space
+# by default, Shift+F10 or Menu under a window manager that keeps Alt+Space),
+# then the entry's mnemonic A.
 drive_open_about() {
-    local windows attempt
+    local key=${1:-alt+space} windows attempt
     windows=$(drive_window_count)
-    xdotool key alt+space
+    xdotool key "$key"
     drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
-        drive_fail "the system menu did not open" || return 1
+        drive_fail "$key did not open the system menu" || return 1
     # The menu may be mapped before it has taken the keyboard, so a busy
     # machine can deliver the first key to the window beneath; press again.
     for attempt in 1 2 3; do

@@ -19,10 +19,12 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -270,6 +272,24 @@ TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
     EXPECT_EQ(run.code, 3);
     EXPECT_FALSE(run.err.isEmpty());
     holder.close();
+
+    // A system error of the open in the tool's language, the system's own
+    // text kept: a pseudo-terminal not yet unlocked answers with EIO.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    const QStringList locked{QStringLiteral("--port"), QString::fromLocal8Bit(ptsname(master)),
+                             QStringLiteral("read-address")};
+    run = Run(locked);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "input/output error: the device does not answer or is gone (Input/output error)")))
+        << run.err.toStdString();
+    run = Run(locked, QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("：输入/输出错误：设备没有响应，或已断开（")))
+        << run.err.toStdString();
+    close(master);
 
     // Line settings the serial layer refuses are bad usage, with its reason.
     run = Run(QStringList{QStringLiteral("--line"), QStringLiteral("9600,n,8,1.5"),

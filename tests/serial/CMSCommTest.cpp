@@ -7,6 +7,7 @@
 
 #include "comport/LineSpeed.h"
 #include "serial/LineSettings.h"
+#include "serial/SystemErrors.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -429,8 +433,13 @@ TEST_F(SensorLink, NoPortChosenTellsOfDevicesThisUserMayNotOpen) {
     });
     // A pty is root's (or its user's) and its group tty may only write it:
     // joining a group would not help.
+    // Nothing this user may open: no port found comes first, then the rest.
+    const std::string dir = m_dir.path().toStdString();
+    const std::string noPort = "没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 " +
+                               dir + " 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 " +
+                               dir + "/COM3）。";
     EXPECT_EQ(seen,
-              "absent\n" + slave.toStdString() + "\n" + portZero.toStdString() +
+              "absent\n" + slave.toStdString() + "\n" + noPort + portZero.toStdString() +
                   "本机有 1 个串口设备（" + slave.toStdString() +
                   "）当前用户无权打开，所以没有列出：除 root 外没有哪个用户组可以读写该设备，"
                   "加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。");
@@ -453,6 +462,37 @@ TEST_F(SensorLink, NoPortChosenTellsOfDevicesThisUserMayNotOpen) {
             "：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。"),
         std::string::npos)
         << joined;
+}
+
+// A refusal that passes on a system error says it in the operator's words and
+// keeps the system's own text: a pseudo-terminal not yet unlocked answers its
+// open with EIO.
+TEST_F(SensorLink, ASystemErrorOfTheOpenIsToldInChineseWithTheSystemsText) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    const QString locked = QString::fromLocal8Bit(ptsname(master));
+    ASSERT_TRUE(QFile::link(locked, m_dir.filePath(ComPortName(4))));
+    ExpectRefused(
+        [&] { Open(QStringLiteral("9600,n,8,1"), 4); },
+        "：输入/输出错误：设备没有响应，或已断开（Input/output error）。请检查设备后重试。");
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    close(master);
+}
+
+TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText) {
+    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM}) {
+        const QString text = SystemErrorText(error);
+        const QString system = qt_error_string(error);
+        SCOPED_TRACE(system.toStdString());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("（") + system + QStringLiteral("）")))
+            << text.toStdString();
+        EXPECT_GT(text.size(), system.size() + 3);
+        EXPECT_GT(text.front().unicode(), 0x2E80) << "begins in Chinese";
+        EXPECT_EQ(SystemErrorText(system), text);
+    }
+    EXPECT_EQ(SystemErrorText(EINVAL), qt_error_string(EINVAL));
+    EXPECT_EQ(SystemErrorText(QStringLiteral("Something else")), QStringLiteral("Something else"));
 }
 
 TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {

@@ -263,7 +263,8 @@ void CSetupDlg::ShowLamp(HICON icon) {
     QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
     if (shown.isNull())
         shown = IconToQIcon(icon);
-    m_portLamp.SetIcon(shown);
+    m_portLamp.SetIcon(shown, icon == m_hIconPortOpen ? QStringLiteral("串口已打开")
+                                                      : QStringLiteral("串口已关闭"));
 }
 
 void CSetupDlg::OnOpenPort() {
