@@ -97,7 +97,9 @@ done
 
 # --- lintian ------------------------------------------------------------------
 echo "check-package: lintian"
-lintian_args=(--fail-on error --tag-display-limit 0)
+# A package built here closes no bug of Debian's archive: that tag says only
+# that this is no upload to it.
+lintian_args=(--fail-on error --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs)
 [ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
 lintian "${lintian_args[@]}" "$deb" || fail "lintian reports errors"
 
