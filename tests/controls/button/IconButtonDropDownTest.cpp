@@ -1,6 +1,7 @@
 #include "IconButtonTestSupport.h"
 
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/SysColors.h"
 #include "platform/draw/SystemMetrics.h"

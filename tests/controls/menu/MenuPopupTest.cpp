@@ -3,6 +3,7 @@
 #include "controls/button/CIconButton.h"
 #include "controls/menu/COwnerDrawMenu.h"
 #include "controls/menu/MenuDrawing.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Dib.h"

@@ -1,5 +1,6 @@
 #include "MenuTestTemplates.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/SystemMetrics.h"
 #include "platform/menu/NativeMenu.h"
