@@ -40,11 +40,9 @@ public:
     // Kept for the property model: our buffers grow as needed, so nothing is
     // dropped when more arrives than the control's buffer would hold.
     void SetInBufferSize(short size);
-    short GetInBufferSize() const { return m_nInBufferSize; }
     // The most bytes kept for a line that is not taking them (beyond what the
     // driver itself holds); at least 1.
     void SetOutBufferSize(short size);
-    short GetOutBufferSize() const { return m_nOutBufferSize; }
     void SetInputLen(short length);
     // 0 text, 1 bytes; Input returns the bytes in both modes.
     void SetInputMode(long mode);

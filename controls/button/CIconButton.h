@@ -101,9 +101,6 @@ public:
     bool IsCheckBoxMode() const { return m_bCheckBoxMode; }
     bool IsDefault() const { return m_bIsDefault; }
     bool IsPointerOver() const { return m_bPointerOver; }
-    // The answer to the reflected colour request: nothing erases the button
-    // before it paints itself.
-    Brush OnCtlColor() const { return GetStockBrush(NULL_BRUSH); }
 
     static HICON MakeGreyIcon(HICON icon);
     static HICON MakeDimIcon(HICON icon);
@@ -115,6 +112,8 @@ public:
     // through.
     virtual bool PreTranslateMessage(QEvent* message);
     void DrawItem(CDrawItemRequest& request) override;
+    // The null brush: nothing erases the button before it paints itself.
+    Brush OnCtlColor() override { return GetStockBrush(NULL_BRUSH); }
 
     // Painting steps, overridable in this order.
     virtual int PaintBackground(Surface* dc, RECT* rect);
@@ -148,7 +147,6 @@ public:
     COwnerDrawMenu& GetDropDownMenu() { return m_menu; }
     int SetMenuCallback(QWidget* window, UINT message, std::intptr_t lParam);
     int SetMenuCommandTarget(QWidget* target);
-    bool IsMenuPushed() const { return m_bMenuPushed; }
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) override;
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT measureItem) override;
 

@@ -95,16 +95,6 @@ bool DestroyIcon(HICON icon) {
     return true;
 }
 
-HICON CopyIcon(HICON icon) {
-    if (icon == nullptr)
-        return nullptr;
-    HICON copy = MakeIcon(icon->color.copy(), icon->mask.copy(), icon->xHotspot, icon->yHotspot,
-                          icon->isIcon);
-    copy->deviceColor = icon->deviceColor.copy();
-    copy->deviceMask = icon->deviceMask.copy();
-    return copy;
-}
-
 HICON CreateIconFromImage(const QImage& image, int cx, int cy) {
     if (image.isNull())
         return nullptr;

@@ -33,9 +33,10 @@ bool ImageList::DeleteImageList() {
     return true;
 }
 
-int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* maskColor) {
-    if (!m_bCreated || source.width() < m_cx)
+int ImageList::AddMasked(HBITMAP bitmap, COLORREF maskColor) {
+    if (bitmap == nullptr || !m_bCreated || bitmap->image.width() < m_cx)
         return -1;
+    const QImage& source = bitmap->image;
     const bool masked = (m_nFlags & ILC_MASK) != 0;
     const int first = GetImageCount();
     for (int left = 0; left + m_cx <= source.width(); left += m_cx) {
@@ -45,12 +46,7 @@ int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* 
             for (int x = 0; x < m_cx; ++x) {
                 const bool inside = y < source.height();
                 const QRgb pixel = inside ? (source.pixel(left + x, y) | kBlack) : kBlack;
-                bool transparent = !inside;
-                if (inside && maskColor != nullptr)
-                    transparent = RgbToColor(pixel) == (*maskColor & 0xFFFFFFu);
-                else if (inside && mask != nullptr && left + x < mask->width() &&
-                         y < mask->height())
-                    transparent = (mask->pixel(left + x, y) & 0xFFFFFFu) != 0;
+                bool transparent = !inside || RgbToColor(pixel) == (maskColor & 0xFFFFFFu);
                 if (!masked)
                     transparent = false;
                 image.color.setPixel(x, y, transparent ? kBlack : pixel);
@@ -59,29 +55,6 @@ int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* 
         m_images.push_back(std::move(image));
     }
     return first;
-}
-
-int ImageList::AddMasked(HBITMAP bitmap, COLORREF maskColor) {
-    if (bitmap == nullptr)
-        return -1;
-    return AddCut(bitmap->image, nullptr, &maskColor);
-}
-
-int ImageList::Add(HBITMAP bitmap, HBITMAP mask) {
-    if (bitmap == nullptr)
-        return -1;
-    return AddCut(bitmap->image, mask ? &mask->image : nullptr, nullptr);
-}
-
-int ImageList::Add(HICON icon) {
-    if (icon == nullptr || !m_bCreated)
-        return -1;
-    QImage color = icon->color, mask = icon->mask;
-    if (color.size() != QSize(m_cx, m_cy)) {
-        color = color.scaled(m_cx, m_cy);
-        mask = mask.scaled(m_cx, m_cy);
-    }
-    return AddCut(color, &mask, nullptr);
 }
 
 bool ImageList::Remove(int index) {

@@ -33,15 +33,11 @@ public:
 
     bool Create(int cx, int cy, unsigned flags, int initial, int grow);
     bool DeleteImageList();
-    bool IsCreated() const { return m_bCreated; }
 
     // Cuts the bitmap into images of the list's width, left to right; pixels of
     // the mask colour become transparent. Returns the index of the first image
     // added, or -1. The caller keeps the bitmap.
     int AddMasked(HBITMAP bitmap, COLORREF maskColor);
-    // The same with a monochrome mask bitmap (white transparent), or none.
-    int Add(HBITMAP bitmap, HBITMAP mask);
-    int Add(HICON icon);
     bool Remove(int index); // -1 removes every image
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     SIZE GetIconSize() const { return {m_cx, m_cy}; }
@@ -60,7 +56,6 @@ private:
         QImage color; // black where transparent
         QImage mask;  // white where transparent
     };
-    int AddCut(const QImage& source, const QImage* mask, const COLORREF* maskColor);
 
     bool m_bCreated = false;
     int m_cx = 0;

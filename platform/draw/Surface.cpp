@@ -293,17 +293,6 @@ bool Surface::LineTo(int x, int y) {
     return true;
 }
 
-bool Surface::Polyline(const POINT* points, int count) {
-    if (points == nullptr || count < 2 || !m_bHasContext)
-        return false;
-    const POINT saved = m_ptCurrent;
-    MoveToEx(points[0].x, points[0].y);
-    for (int i = 1; i < count; ++i)
-        LineTo(points[i].x, points[i].y);
-    m_ptCurrent = saved;
-    return true;
-}
-
 void Surface::FillRect(const RECT& rect, const Brush& brush) {
     if (brush.IsNull())
         return;

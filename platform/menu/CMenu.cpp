@@ -204,10 +204,6 @@ bool CMenu::AppendMenu(UINT flags, UINT_PTR idNewItem, const void* newItem) {
     return ::AppendMenuA(m_hMenu, flags, idNewItem, newItem);
 }
 
-bool CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, const void* newItem) {
-    return ::ModifyMenuA(m_hMenu, position, flags, idNewItem, newItem);
-}
-
 int CMenu::TrackPopupMenu(UINT flags, int x, int y, QWidget* owner, const RECT* rect) {
     return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner, rect);
 }

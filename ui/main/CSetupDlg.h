@@ -64,8 +64,6 @@ public:
     bool IsPortOpen() const { return m_bPortOpen != 0; }
     const CMSComm& Comm() const { return m_comm; }
     const QString& SendText() const { return m_strSend; }
-    const StoredFrame& ContentFrame() const { return m_contentFrame; }
-    const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
     // Length of the receive text field (three characters a byte echoed).

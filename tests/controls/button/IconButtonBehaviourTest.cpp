@@ -300,6 +300,17 @@ TEST_F(IconButtonBehaviour, APaletteChangeResetsTheColoursAndDropsTheCapturedBac
     EXPECT_TRUE(WaitFor([&] { return open->GetColor(0) == GetSysColor(COLOR_BTNFACE); }));
 }
 
+TEST_F(IconButtonBehaviour, TheColourRequestLetsNothingEraseTheButtonBeforeItPaints) {
+    const COLORREF face = RGB(1, 2, 3);
+    for (const BYTE slot :
+         {CIconButton::ColorBackIn, CIconButton::ColorBackOut, CIconButton::ColorBackFocus})
+        open->SetColor(slot, face, false);
+    Item(ID_OPEN)->repaint();
+    Item(ID_OPEN)->repaint();
+    ASSERT_NE(FromQColor(Item(ID_OPEN)->palette().color(QPalette::Window)), face);
+    EXPECT_EQ(RgbToColor(open->EntryPixel()), face) << "the last paint is still there";
+}
+
 TEST_F(IconButtonBehaviour, CheckMessagesWorkOnlyInCheckBoxMode) {
     EXPECT_EQ(QueryCheck(Item(ID_OPEN)), 0);
     SendCheck(Item(ID_OPEN), 1);
