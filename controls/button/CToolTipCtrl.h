@@ -32,9 +32,6 @@ public:
     // registered nothing happens.
     void RelayEvent(const QEvent* event);
 
-    // Tooltip windows alive, for leak checks.
-    static int LiveCount();
-
 private:
     QPointer<QWidget> m_pWindow;
     DWORD m_dwStyle = 0;

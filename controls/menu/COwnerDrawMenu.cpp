@@ -1,6 +1,7 @@
 #include "controls/menu/COwnerDrawMenu.h"
 
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SystemMetrics.h"
 #include "platform/menu/AnsiText.h"
@@ -84,7 +85,7 @@ COwnerDrawMenu::~COwnerDrawMenu() {
     --g_liveMenus;
 }
 
-int COwnerDrawMenu::LiveCount() {
+int LiveOwnerDrawMenuCount() {
     return g_liveMenus;
 }
 

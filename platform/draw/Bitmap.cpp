@@ -6,14 +6,6 @@ Bitmap::~Bitmap() {
     DeleteObject();
 }
 
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
-    if (this != &other) {
-        DeleteObject();
-        m_hBitmap = other.Detach();
-    }
-    return *this;
-}
-
 // A bitmap that already holds a handle makes no second one: it could not be
 // attached and would be lost.
 bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio) {

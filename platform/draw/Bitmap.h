@@ -13,8 +13,6 @@ public:
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
-    Bitmap(Bitmap&& other) noexcept : m_hBitmap(other.Detach()) {}
-    Bitmap& operator=(Bitmap&& other) noexcept;
 
     // A bitmap with the pixel format and ratio of the surface's current
     // bitmap (colour for a surface over an image or no surface at all, which

@@ -1,6 +1,7 @@
 #include "platform/draw/IconHandle.h"
 
 #include "platform/draw/DeviceScale.h"
+#include "platform/draw/LiveCounts.h"
 
 namespace {
 int g_liveIcons = 0;

@@ -69,5 +69,3 @@ QPixmap IconToPixmap(HICON icon);
 // A Qt icon holding every given icon as one of its sizes, each with its
 // rendering for a denser screen when it has one; null handles are skipped.
 QIcon IconToQIcon(HICON icon, HICON otherSize = nullptr);
-
-int LiveIconCount();

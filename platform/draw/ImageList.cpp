@@ -1,5 +1,6 @@
 #include "platform/draw/ImageList.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/Surface.h"
 
 namespace {
@@ -28,7 +29,6 @@ bool ImageList::DeleteImageList() {
         return false;
     m_images.clear();
     m_bCreated = false;
-    m_crBk = CLR_NONE;
     --g_liveImageLists;
     return true;
 }
@@ -68,15 +68,10 @@ bool ImageList::Remove(int index) {
     return true;
 }
 
-COLORREF ImageList::SetBkColor(COLORREF color) {
-    return std::exchange(m_crBk, color);
-}
-
 bool ImageList::Draw(Surface* surface, int index, POINT point, unsigned style) const {
     if (surface == nullptr || index < 0 || index >= GetImageCount())
         return false;
     const Image& image = m_images[static_cast<std::size_t>(index)];
-    const bool fillBackground = (style & ILD_TRANSPARENT) == 0 && m_crBk != CLR_NONE;
     for (int y = 0; y < m_cy; ++y)
         for (int x = 0; x < m_cx; ++x) {
             const bool transparent = (image.mask.pixel(x, y) & 0xFFFFFFu) != 0;
@@ -85,8 +80,6 @@ bool ImageList::Draw(Surface* surface, int index, POINT point, unsigned style) c
                                   transparent ? RGB(255, 255, 255) : RGB(0, 0, 0));
             else if (!transparent)
                 surface->SetPixel(point.x + x, point.y + y, RgbToColor(image.color.pixel(x, y)));
-            else if (fillBackground)
-                surface->SetPixel(point.x + x, point.y + y, m_crBk);
         }
     return true;
 }
@@ -98,6 +91,6 @@ HICON ImageList::ExtractIcon(int index) const {
     return CreateIconFromMaskedImages(image.color, image.mask);
 }
 
-int ImageList::LiveCount() {
+int LiveImageListCount() {
     return g_liveImageLists;
 }

@@ -41,15 +41,12 @@ public:
     bool Remove(int index); // -1 removes every image
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     SIZE GetIconSize() const { return {m_cx, m_cy}; }
-    COLORREF SetBkColor(COLORREF color);
 
-    // ILD_TRANSPARENT (or ILD_NORMAL with no background colour) leaves the
-    // transparent pixels alone; ILD_NORMAL with a background colour fills them.
+    // Leaves the transparent pixels alone (ILD_NORMAL, ILD_TRANSPARENT), or
+    // draws the mask alone (ILD_MASK: white where transparent).
     bool Draw(Surface* surface, int index, POINT point, unsigned style) const;
     // A new icon of the image; the caller destroys it.
     HICON ExtractIcon(int index) const;
-
-    static int LiveCount();
 
 private:
     struct Image {
@@ -61,6 +58,5 @@ private:
     int m_cx = 0;
     int m_cy = 0;
     unsigned m_nFlags = 0;
-    COLORREF m_crBk = CLR_NONE;
     std::vector<Image> m_images;
 };

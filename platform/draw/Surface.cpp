@@ -2,6 +2,7 @@
 
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/MonoColor.h"
 #include "platform/draw/Region.h"
 #include "platform/draw/SysColors.h"
@@ -764,7 +765,7 @@ int Surface::GetDeviceCaps(int index) const {
     }
 }
 
-int Surface::LiveCount() {
+int LiveSurfaceCount() {
     return g_liveSurfaces;
 }
 

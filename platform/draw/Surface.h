@@ -134,8 +134,6 @@ public:
     // display in that mode does; its pixels stay true colours.
     void SetPaletteDevice(bool palette) { m_bPaletteDevice = palette; }
 
-    static int LiveCount();
-
 private:
     QImage* Target() const;
     void UpdateRatio();

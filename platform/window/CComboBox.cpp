@@ -84,7 +84,3 @@ QString CComboBox::GetLBText(int index) const {
 QString CComboBox::GetWindowText() const {
     return ::GetWindowText(m_pCombo);
 }
-
-void CComboBox::SetWindowText(const QString& text) {
-    ::SetWindowText(m_pCombo, text);
-}

@@ -29,7 +29,6 @@ public:
     int GetCount() const;
     QString GetLBText(int index) const;
     QString GetWindowText() const;
-    void SetWindowText(const QString& text);
 
 private:
     void KeepNoSelection(const QString& shown); // an editable box keeps its text

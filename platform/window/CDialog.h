@@ -68,7 +68,6 @@ public:
     // The push button that is the default now (nullptr: none).
     QWidget* GetDefaultButton() const { return m_pDefault; }
 
-    void SetWindowText(const QString& caption);
     QString GetWindowText() const;
     void SetIcon(const QIcon& icon, bool bigIcon);
 
