@@ -27,12 +27,6 @@ bool Bitmap::Attach(HBITMAP handle) {
     return true;
 }
 
-HBITMAP Bitmap::Detach() {
-    HBITMAP handle = m_hBitmap;
-    m_hBitmap = nullptr;
-    return handle;
-}
-
 bool Bitmap::DeleteObject() {
     if (m_hBitmap == nullptr)
         return false;

@@ -20,7 +20,6 @@ public:
     bool CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio = 1.0);
     bool CreateBitmap(int width, int height, int planes, int bitsPerPixel);
     bool Attach(HBITMAP handle);
-    HBITMAP Detach();
     // False while the bitmap is still selected into a surface; it is kept then.
     bool DeleteObject();
 

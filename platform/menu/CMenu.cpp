@@ -188,14 +188,6 @@ int CMenu::GetMenuItemCount() const {
     return ::GetMenuItemCount(m_hMenu);
 }
 
-UINT CMenu::GetMenuItemID(int position) const {
-    return ::GetMenuItemID(m_hMenu, position);
-}
-
-UINT CMenu::GetMenuState(UINT id, UINT flags) const {
-    return ::GetMenuState(m_hMenu, id, flags);
-}
-
 CMenu* CMenu::GetSubMenu(int position) const {
     return FromHandle(::GetSubMenu(m_hMenu, position));
 }

@@ -40,8 +40,6 @@ public:
     static CMenu* FromHandlePermanent(HMENU menu);
 
     int GetMenuItemCount() const;
-    UINT GetMenuItemID(int position) const;
-    UINT GetMenuState(UINT id, UINT flags) const;
     // The object FromHandle gives for the sub-menu at the position, or null.
     CMenu* GetSubMenu(int position) const;
     bool AppendMenu(UINT flags, UINT_PTR idNewItem = 0, const void* newItem = nullptr);
