@@ -2,19 +2,30 @@
 
 #include "controls/button/CToolTipCtrl.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "platform/draw/BasicTypes.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/BitmapHandle.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Color.h"
+#include "platform/draw/GdiTypes.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/draw/Surface.h"
+#include "platform/menu/CMenu.h"
 #include "platform/menu/CMenuOwner.h"
+#include "platform/menu/MenuTypes.h"
 #include "platform/window/CButton.h"
-#include "platform/window/CMessageTarget.h"
+#include "platform/window/CWndController.h"
 
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 
 class CMessageHook;
 class QEvent;
+class QWidget;
 
 // The owner-drawn push button of this program: it takes over a template push
 // button, paints a background colour by state, a thin edge on hover (raised)

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "platform/res/DialogTemplate.h"
+#include "platform/window/CDialogWindow.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CDataExchange;
-#include "platform/window/CDialogWindow.h"
-#include <QMenu>
 class QTimer;
-#include <QWidget>
 
 // A dialog built from a template: its window, its controls by id in template
 // (tab) order, the commands of its buttons, data exchange, keyboard handling

@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 class CDialog;
 class CControlEventFilter;
 class QPainter;
-#include <QWidget>
 
 // The draw-item request an owner-drawn control receives: the state bits, the
 // back buffer to paint (the size of the control; the widget copies it to the

@@ -1,7 +1,10 @@
 #include "ui/main/CSetupDlg.h"
 
+#include "platform/draw/Color.h"
+#include "platform/res/DialogTemplate.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/text/CGbkCodec.h"
+#include "platform/window/CComboBox.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/HandlerBoundary.h"
 #include "platform/window/MessageBoxService.h"
@@ -9,13 +12,17 @@
 #include "protocol/ReplyMeaning.h"
 #include "res/ResourceIds.h"
 #include "serial/ComNames.h"
+#include "serial/PortList.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLabel>
 #include <QTime>
 #include <QWidget>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 const DialogTemplate& SetupTemplate() {

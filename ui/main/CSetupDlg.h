@@ -2,11 +2,12 @@
 
 #include "controls/button/CIconButton.h"
 #include "controls/segment/CSegmentDisplay.h"
+#include "platform/draw/BasicTypes.h"
 #include "platform/draw/IconHandle.h"
-#include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/CExchangedText.h"
 #include "platform/window/CStatic.h"
+#include "protocol/Bytes.h"
 #include "protocol/Frame.h"
 #include "protocol/ReplyFramer.h"
 #include "res/ResourceIds.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <span>
 
 inline constexpr int TIMER_CLOCK = 1;
