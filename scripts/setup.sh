@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
     xvfb xauth x11-apps xdotool xclip
-    valgrind
+    valgrind clang-format
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
