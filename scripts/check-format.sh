@@ -23,7 +23,9 @@ if [[ "$version" != *" version 14."* ]]; then
 fi
 
 mapfile -t files < <(tree_cxx_files)
-if ! "$format" --dry-run -Werror "${files[@]}"; then
+# In parts on every core: the check is among the longest tests otherwise.
+if ! printf '%s\0' "${files[@]}" |
+    xargs -0 -n 16 -P "$(nproc 2>/dev/null || echo 2)" "$format" --dry-run -Werror; then
     echo "check-format: run $format -i on the files named above" >&2
     exit 1
 fi

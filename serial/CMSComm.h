@@ -26,6 +26,9 @@ public:
     static constexpr short COM_EV_RECEIVE = 2;
     static constexpr long INPUT_MODE_TEXT = 0;
     static constexpr long INPUT_MODE_BINARY = 1;
+    // How long closing waits for the line to take what is still waiting; a
+    // stalled line must not hold the window longer than this.
+    static constexpr int CLOSE_DRAIN_MS = 1000;
 
     explicit CMSComm(QObject* parent = nullptr);
     ~CMSComm() override;
@@ -54,6 +57,9 @@ public:
     QString GetSettings() const { return m_strSettings; }
 
     bool GetPortOpen() const { return m_bPortOpen; }
+    // The wait of closing, CLOSE_DRAIN_MS unless a test of a stalled line
+    // shortens it.
+    void SetCloseDrainMs(int ms) { m_nCloseDrainMs = ms; }
     // true opens CommPort with Settings, false closes. A refused open leaves
     // the control closed; closing always succeeds, a lost device included.
     void SetPortOpen(bool open);
@@ -106,6 +112,7 @@ private:
     QString m_strGivenDevice;
     short m_nInBufferSize = 1024;
     short m_nOutBufferSize = 512;
+    int m_nCloseDrainMs = CLOSE_DRAIN_MS;
     short m_nInputLen = 0;
     long m_nInputMode = INPUT_MODE_TEXT;
     short m_nRThreshold = 0;

@@ -76,7 +76,8 @@ void SelectEntry(CComboBox& combo, const char* text) {
 }
 } // namespace
 
-CSetupDlg::CSetupDlg(CDialog* parent) : CDialog(SetupTemplate(), parent) {
+CSetupDlg::CSetupDlg(CDialog* parent, int portScanMs)
+    : CDialog(SetupTemplate(), parent), m_nPortScanMs(portScanMs) {
     MapCommands();
     QObject::connect(&m_comm, &CMSComm::OnComm, &m_comm,
                      [this] { RunHandler([this] { OnCommEvent(); }); });
@@ -199,7 +200,7 @@ bool CSetupDlg::OnInitDialog() {
     m_portList.UpdateToolTips();
     m_portList.SetCurSel(m_portList.GetCount() - 1);
 
-    SetTimer(TIMER_PORT_SCAN, TIMER_PORT_SCAN_MS);
+    SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
 
     FillLineSettingLists();
 
@@ -306,7 +307,7 @@ void CSetupDlg::ClosePort() {
     ShowLamp(m_hIconPortClosed);
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("打开串口"));
     m_bPortOpen = 0;
-    SetTimer(TIMER_PORT_SCAN, TIMER_PORT_SCAN_MS);
+    SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
 }
 
 void CSetupDlg::OnLinkLost() {

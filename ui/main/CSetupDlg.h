@@ -32,7 +32,9 @@ inline constexpr int TIMER_PORT_SCAN_MS = 1000;
 // receive box, tied to the serial control and the reply framer.
 class CSetupDlg : public CDialog {
 public:
-    explicit CSetupDlg(CDialog* parent = nullptr);
+    // The port list is scanned every portScanMs while the port is closed;
+    // tests that wait for a scan give a shorter period.
+    explicit CSetupDlg(CDialog* parent = nullptr, int portScanMs = TIMER_PORT_SCAN_MS);
     ~CSetupDlg() override;
 
     // The About box belongs to the application shell, which hands it in here.
@@ -124,6 +126,7 @@ private:
 
     int m_bPortOpen = 0;
     int m_bAddressRead = 0;
+    const int m_nPortScanMs;
     StoredFrame m_contentFrame = INITIAL_CONTENT_FRAME;
     StoredFrame m_modeFrame = INITIAL_MODE_FRAME;
     ReplyFramer m_framer;
