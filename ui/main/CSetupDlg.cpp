@@ -326,6 +326,8 @@ void CSetupDlg::OnLinkLost() {
                       .arg(name, device));
 }
 
+// A request goes out by way of its hexadecimal text, kept in the send field,
+// and back into bytes, so every request takes the road of the text one.
 void CSetupDlg::SendRequest(std::span<const Byte> bytes) {
     SendRequestText(QString::fromStdString(BytesToHexText(bytes)));
 }
