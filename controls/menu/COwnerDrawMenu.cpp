@@ -4,7 +4,6 @@
 #include "platform/draw/LiveCounts.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SystemMetrics.h"
-#include "platform/menu/AnsiText.h"
 #include "platform/menu/MenuTemplate.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/PlatformVersion.h"

@@ -1,5 +1,6 @@
 #include "platform/draw/Dib.h"
 
+#include "platform/draw/Color.h"
 #include "platform/draw/LittleEndian.h"
 #include "platform/draw/SysColors.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/draw/BitmapHandle.h"
-#include "platform/draw/Color.h"
 
 #include <QByteArray>
 
