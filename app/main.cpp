@@ -1,4 +1,5 @@
 #include "app/CSetupApp.h"
+#include "app/ProcessEnvironment.h"
 #include "process/StopSignals.h"
 #include "res/ProgramResources.h"
 
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
                              "(or under xvfb-run)\n");
         return 1;
     }
+    ProvideRuntimeFolder();
     QApplication application(argc, argv);
+    UseUtf8CharacterType();
     RegisterProgramResources();
     // The window ends the run itself; a closed last window must not end Qt's
     // loop under a nested modal run.

@@ -1,6 +1,7 @@
 // What a back buffer at the screen's density costs: the clock's whole redraw
-// (once per setter, three times a 10 ms tick when it is shown) and the open-port
-// button's caption, on a 100 % buffer and on one with twice the pixels each way.
+// (once per setter, three times at each new second when it is shown) and the
+// open-port button's caption, on a 100 % buffer and on one with twice the
+// pixels each way.
 #include "controls/segment/CSegmentDisplay.h"
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Surface.h"

@@ -1,7 +1,11 @@
 // The main window's receive path on the real window (offscreen platform) fed
 // through a pseudo-terminal: one event of 115 bytes, as the 115200-baud line
-// delivers every 10 ms, with 0, 1 MB and 10 MB already received; and one tick
-// of the 10 ms clock timer while nothing arrives.
+// delivers every 10 ms, with 0, 1 MB and 10 MB already received; and, while
+// nothing arrives, the clock's feed (once a second, at each new second) and a
+// second of the idle event loop; and the clock made visible for a minute, how
+// late each new second shows (--benchmark_filter=Shown runs that alone).
+#include "controls/segment/CSegmentDisplay.h"
+#include "platform/draw/Surface.h"
 #include "platform/window/MessageBoxService.h"
 #include "res/ProgramResources.h"
 #include "serial/ComNames.h"
@@ -10,17 +14,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -121,7 +131,8 @@ BENCHMARK(BM_ReceiveEvent)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
-// One clock tick's handler, port open, nothing arriving.
+// The clock feed's handler, port open, nothing arriving: it runs once a
+// second, at each change of the wall clock's second.
 void BM_IdleTickHandler(benchmark::State& state) {
     Station& station = StationWith(0);
     for (auto _ : state)
@@ -129,18 +140,140 @@ void BM_IdleTickHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickHandler)->Unit(benchmark::kMicrosecond);
 
-// Ten milliseconds of the idle event loop, that is one clock tick with all
-// the event loop does around it, in CPU time.
-void BM_IdleTickLoop(benchmark::State& state) {
+// One second of the idle event loop with the port open, in CPU time: one
+// clock feed and all the event loop does around it. (The wake-ups are
+// measured on the real program: bench/load/idle_compare.py.)
+void BM_IdleSecondLoop(benchmark::State& state) {
     Station& station = StationWith(0);
     (void)station;
     for (auto _ : state) {
         QEventLoop loop;
-        QTimer::singleShot(TIMER_CLOCK_MS, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }
-BENCHMARK(BM_IdleTickLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleSecondLoop)
+    ->Iterations(10)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The clock made visible at the size the clock's own tests draw.
+constexpr int WIDTH = 355;
+constexpr int HEIGHT = 100;
+
+qint64 WallNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The clock as it must look in a given second, drawn the display's own way.
+class CReferenceClock : public CSegmentDisplay {
+public:
+    QImage For(qint64 second) {
+        const QTime time = QDateTime::fromSecsSinceEpoch(second).time();
+        QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
+        Surface dc(image);
+        FixMargin(HEIGHT);
+        SetBackColor(RGB(250, 200, 100));
+        SetDigitColor(RGB(0, 0, 255));
+        SetTime(time.hour(), time.minute(), time.second());
+        dc.SelectObject(DrawClock(dc, RECT{0, 0, WIDTH, HEIGHT}));
+        return image;
+    }
+};
+
+// Watches the control's paints and checks each against the second it fell in.
+class CPaintWatch : public QObject {
+public:
+    explicit CPaintWatch(QWidget* control) : m_control(control) {
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_control && event->type() == QEvent::Paint && !m_bGrabbing) {
+            const qint64 at = WallNanoseconds();
+            QTimer::singleShot(0, m_control, [this, at] { Check(at); });
+        }
+        return false;
+    }
+
+    std::vector<double> m_lateMs; // one a second shown
+    int m_nWrong = 0;             // paints that showed another second than their own
+    std::map<qint64, bool> m_shown;
+
+private:
+    void Check(qint64 at) {
+        const qint64 second = at / 1000000000;
+        m_bGrabbing = true;
+        const QImage shown = m_control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        m_bGrabbing = false;
+        if (shown != m_reference.For(second)) {
+            ++m_nWrong;
+            return;
+        }
+        if (m_shown.emplace(second, true).second)
+            m_lateMs.push_back(static_cast<double>(at - second * 1000000000) / 1e6);
+    }
+
+    QWidget* m_control;
+    CReferenceClock m_reference;
+    bool m_bGrabbing = false;
+};
+
+// The main window with its clock made visible (the program keeps it hidden),
+// for a minute on the system's clock: how late after each change of the wall
+// clock's second the display shows the new second. A paint of the control is
+// the moment the screen changes; what it shows is read back from the
+// control's pixels and compared with a clock drawn for that second.
+void BM_ShownClockLateness(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    QTemporaryDir ports;
+    qputenv("QLN72T_PORT_DIR", QFile::encodeName(ports.path()));
+    SetMessageBoxAnswerer([](const MessageBoxRequest& request) {
+        std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(request.text));
+        return IDOK;
+    });
+    for (auto _ : state) {
+        CSetupDlg dlg;
+        if (!dlg.Create()) {
+            state.SkipWithError("the main window could not be created");
+            return;
+        }
+        dlg.ShowWindow();
+        QWidget* control = dlg.GetDlgItem(IDC_CLOCK);
+        control->setGeometry(0, 0, WIDTH, HEIGHT);
+        control->raise();
+        dlg.ShowDlgItem(IDC_CLOCK, true);
+        // Starts on a whole second, after the first paint made the surface.
+        QEventLoop settle;
+        QTimer::singleShot(static_cast<int>(1000 - WallNanoseconds() / 1000000 % 1000) + 200,
+                           &settle, &QEventLoop::quit);
+        settle.exec();
+        CPaintWatch watch(control);
+        const qint64 first = WallNanoseconds() / 1000000000 + 1;
+        QEventLoop run;
+        QTimer::singleShot(seconds * 1000 + 100, Qt::PreciseTimer, &run, &QEventLoop::quit);
+        run.exec();
+
+        std::vector<double> late = watch.m_lateMs;
+        int missed = 0;
+        for (qint64 s = first; s < first + seconds; ++s)
+            missed += watch.m_shown.count(s) ? 0 : 1;
+        std::sort(late.begin(), late.end());
+        state.counters["seconds"] = seconds;
+        state.counters["missed"] = missed;
+        state.counters["wrong_paints"] = watch.m_nWrong;
+        if (!late.empty()) {
+            state.counters["late_median_ms"] = late[late.size() / 2];
+            state.counters["late_p90_ms"] = late[late.size() * 9 / 10];
+            state.counters["late_max_ms"] = late.back();
+            state.counters["over_10ms"] = static_cast<double>(
+                std::count_if(late.begin(), late.end(), [](double ms) { return ms > 10; }));
+        }
+    }
+}
+BENCHMARK(BM_ShownClockLateness)->Arg(60)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Prints the 10 MB / empty ratio of one receive event's CPU time.
 class CRatioReporter : public benchmark::ConsoleReporter {

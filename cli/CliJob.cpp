@@ -120,10 +120,18 @@ std::optional<CExchange> CCommandJob::Next() {
             return std::nullopt; // the card has been read
         return CExchange{BuildReadCardRequest(m_nAddress), Awaited::CardAt, m_nAddress};
     case CliCommand::WriteCard:
+        return step == 0 ? std::optional(SettingExchange(m_opts)) : std::nullopt;
     case CliCommand::SetBaud:
     case CliCommand::OutputContent:
     case CliCommand::OutputMode:
-        return step == 0 ? std::optional(SettingExchange(m_opts)) : std::nullopt;
+        // Their reply may equal the request byte for byte, so an echoing line
+        // would pass its own echo off as the answer. The read-address request
+        // first tells such a line apart: no sensor sends a frame of its length.
+        if (m_opts.noWait)
+            return step == 0 ? std::optional(SettingExchange(m_opts)) : std::nullopt;
+        if (step == 0)
+            return ReadAddress();
+        return step == 1 ? std::optional(SettingExchange(m_opts)) : std::nullopt;
     case CliCommand::Find:
         if (m_nFoundBaud != 0 || step >= m_opts.bauds.size()) {
             m_bFindDone = true;

@@ -39,6 +39,7 @@ struct CPortResult {
     QJsonObject values;      // the decoded values
     QString text;            // for people, on success
     bool powerCycle = false; // the sensor takes the change only after a power cycle
+    bool lineEchoes = false; // the line sent the requests back (loopback, RS-485)
 };
 
 // A reply for people, and its decoded values for --json.

@@ -4,30 +4,14 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkAddress.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace {
-struct CommandInfo {
-    const char* name;
-    CliCommand command;
-    Byte request; // the command code of the frame it sends; 0 when it sends none of its own
-};
-
-constexpr CommandInfo COMMANDS[] = {
-    {"ports", CliCommand::Ports, 0},
-    {"read-address", CliCommand::ReadAddress, CMD_READ_ADDRESS},
-    {"write-address", CliCommand::WriteAddress, CMD_WRITE_ADDRESS},
-    {"read-card", CliCommand::ReadCard, CMD_READ_CARD},
-    {"write-card", CliCommand::WriteCard, CMD_WRITE_CARD},
-    {"set-baud", CliCommand::SetBaud, CMD_SET_BAUD},
-    {"output-content", CliCommand::OutputContent, CMD_SET_OUTPUT_CONTENT},
-    {"output-mode", CliCommand::OutputMode, CMD_SET_OUTPUT_MODE},
-    {"monitor", CliCommand::Monitor, 0},
-    {"find", CliCommand::Find, 0},
-};
-
 struct SettingInfo {
     const char* name;
     CliCommand command;
@@ -117,9 +101,43 @@ QString ParsePort(const QString& text) {
     return text;
 }
 
-bool TakesNoWait(CliCommand command) {
-    return command == CliCommand::SetBaud || command == CliCommand::OutputContent ||
-           command == CliCommand::OutputMode || command == CliCommand::WriteCard;
+// How near two names are: the edits (a letter added, dropped, changed, or two
+// neighbours swapped) that turn one into the other, letter case aside.
+qsizetype EditDistance(const QString& a, const QString& b) {
+    const QString x = a.toLower();
+    const QString y = b.toLower();
+    // Three rows of the table: two rows back for the swap, the last one, this one.
+    std::vector<qsizetype> before(y.size() + 1), last(y.size() + 1), row(y.size() + 1);
+    for (qsizetype j = 0; j <= y.size(); ++j)
+        last[j] = j;
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        row[0] = i;
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const qsizetype change = x[i - 1] == y[j - 1] ? 0 : 1;
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + change});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[y.size()];
+}
+
+// The candidate a mistyped name most likely meant: the nearest one, when it
+// is near enough to be a slip of the keys (one edit in four letters, at least
+// one); empty when none is.
+QString Nearest(const QString& typed, const QStringList& candidates) {
+    QString best;
+    qsizetype bestDistance = std::max<qsizetype>(1, typed.size() / 4) + 1;
+    for (const QString& candidate : candidates) {
+        const qsizetype distance = EditDistance(typed, candidate);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void CheckArgumentCount(const CCliOptions& opts, const QStringList& args, int count,
@@ -130,40 +148,365 @@ void CheckArgumentCount(const CCliOptions& opts, const QStringList& args, int co
         Refuse(CCli::tr("%1 的参数太多：“%2”。").arg(opts.commandName, args.join(u' ')));
 }
 
-void ParseCommandArguments(CCliOptions& opts, const QStringList& args) {
-    switch (opts.command) {
-    case CliCommand::WriteAddress:
-        CheckArgumentCount(opts, args, 1, QStringLiteral("NEW"));
-        opts.newAddress = ParseNumber(args[0], 0, 255, CCli::tr("新地址"));
-        break;
-    case CliCommand::WriteCard:
-        if (args.isEmpty())
-            CheckArgumentCount(opts, args, 1, QStringLiteral("B1B2B3B4"));
-        opts.card = ParseCard(args.join(u' '));
-        break;
-    case CliCommand::SetBaud:
-        CheckArgumentCount(opts, args, 1, QStringLiteral("RATE"));
-        opts.baud = ParseSensorRate(args[0]);
-        break;
-    case CliCommand::OutputContent:
-    case CliCommand::OutputMode: {
-        const QString choices = opts.command == CliCommand::OutputContent
-                                    ? QStringLiteral("data|card-number")
-                                    : QStringLiteral("continuous|single|answer");
-        CheckArgumentCount(opts, args, 1, choices);
-        const auto it = std::find_if(std::begin(SETTINGS), std::end(SETTINGS), [&](const auto& s) {
-            return s.command == opts.command && args[0] == QLatin1String(s.name);
-        });
-        if (it == std::end(SETTINGS))
-            Refuse(
-                CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(opts.commandName, args[0], choices));
+// The arguments after a command name; syntax is how the help writes them.
+using ArgumentParser = void (*)(CCliOptions& opts, const QStringList& args, const QString& syntax);
+
+void TakeNewAddress(CCliOptions& opts, const QStringList& args, const QString& syntax) {
+    CheckArgumentCount(opts, args, 1, syntax);
+    opts.newAddress = ParseNumber(args[0], 0, 255, CCli::tr("新地址"));
+}
+
+void TakeCard(CCliOptions& opts, const QStringList& args, const QString& syntax) {
+    if (args.isEmpty())
+        CheckArgumentCount(opts, args, 1, syntax);
+    opts.card = ParseCard(args.join(u' '));
+}
+
+void TakeSensorRate(CCliOptions& opts, const QStringList& args, const QString& syntax) {
+    CheckArgumentCount(opts, args, 1, syntax);
+    opts.baud = ParseSensorRate(args[0]);
+}
+
+QStringList SettingNames(CliCommand command) {
+    QStringList names;
+    for (const SettingInfo& s : SETTINGS) {
+        if (s.command == command)
+            names << QLatin1String(s.name);
+    }
+    return names;
+}
+
+void TakeSetting(CCliOptions& opts, const QStringList& args, const QString& syntax) {
+    CheckArgumentCount(opts, args, 1, syntax);
+    const auto it = std::find_if(std::begin(SETTINGS), std::end(SETTINGS), [&](const auto& s) {
+        return s.command == opts.command && args[0] == QLatin1String(s.name);
+    });
+    if (it != std::end(SETTINGS)) {
         opts.settingCode = it->code;
-        break;
+        return;
     }
-    default:
-        CheckArgumentCount(opts, args, 0, QString());
-        break;
+    const QString nearest = Nearest(args[0], SettingNames(opts.command));
+    if (nearest.isEmpty())
+        Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3。").arg(opts.commandName, args[0], syntax));
+    Refuse(CCli::tr("%1 的参数“%2”无效：应为 %3；是不是要用“%4”？")
+               .arg(opts.commandName, args[0], syntax, nearest));
+}
+
+// Where a command's ports come from.
+enum class PortUse {
+    Given,        // --port or QLN72T_PORT, nothing else
+    AllByDefault, // every present port when neither names one
+    None,         // the command takes no port
+};
+
+// One row per command: its name, what it sends, its ports, its arguments and
+// its line in the help. The options that belong to one command alone are
+// rows of OPTIONS that name it.
+struct CommandInfo {
+    const char* name;
+    CliCommand command;
+    Byte request; // the command code of the frame it sends; 0 when it sends none of its own
+    PortUse ports;
+    const char* arguments; // as the help writes them; nullptr: none, or the command's settings
+    ArgumentParser parse;  // nullptr: the command takes no arguments
+    const char* text;
+};
+
+constexpr CommandInfo COMMANDS[] = {
+    {"ports", CliCommand::Ports, 0, PortUse::None, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "列出本机现有的串口 COM1～COM16 及其设备")},
+    {"read-address", CliCommand::ReadAddress, CMD_READ_ADDRESS, PortUse::Given, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "读传感器地址")},
+    {"write-address", CliCommand::WriteAddress, CMD_WRITE_ADDRESS, PortUse::Given, "NEW",
+     TakeNewAddress, QT_TRANSLATE_NOOP("CCli", "把地址改为 NEW（0～255），报告原地址和新地址")},
+    {"read-card", CliCommand::ReadCard, CMD_READ_CARD, PortUse::Given, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "读卡；不给 --address 时先读地址")},
+    {"write-card", CliCommand::WriteCard, CMD_WRITE_CARD, PortUse::Given, "B1B2B3B4", TakeCard,
+     QT_TRANSLATE_NOOP("CCli", "向卡写四个十六进制字节，如 12345678 或\n\"12 34 56 78\"")},
+    {"set-baud", CliCommand::SetBaud, CMD_SET_BAUD, PortUse::Given, "RATE", TakeSensorRate,
+     QT_TRANSLATE_NOOP("CCli", "设置传感器波特率：2400 4800 9600 38400 57600\n115200")},
+    {"output-content", CliCommand::OutputContent, CMD_SET_OUTPUT_CONTENT, PortUse::Given, nullptr,
+     TakeSetting, QT_TRANSLATE_NOOP("CCli", "默认输出数据 / 默认输出卡号")},
+    {"output-mode", CliCommand::OutputMode, CMD_SET_OUTPUT_MODE, PortUse::Given, nullptr,
+     TakeSetting, QT_TRANSLATE_NOOP("CCli", "扫描连续输出 / 扫描单次输出 / 应答式输出")},
+    {"monitor", CliCommand::Monitor, 0, PortUse::Given, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "显示收到的每个应答（带时间），直到按 Ctrl+C")},
+    {"find", CliCommand::Find, 0, PortUse::AllByDefault, nullptr, nullptr,
+     QT_TRANSLATE_NOOP("CCli", "在每个串口上依次用各波特率读地址，报告哪些串口\n"
+                               "的传感器应答、在哪个波特率和地址")},
+};
+
+// The command's arguments as the help and the refusals write them.
+QString Syntax(const CommandInfo& command) {
+    if (command.arguments != nullptr)
+        return QLatin1String(command.arguments);
+    return SettingNames(command.command).join(u'|');
+}
+
+constexpr unsigned Only(std::initializer_list<CliCommand> commands) {
+    unsigned bits = 0;
+    for (CliCommand command : commands)
+        bits |= 1U << static_cast<unsigned>(command);
+    return bits;
+}
+
+// Takes an option's value (empty for a switch); name is the option as given.
+using OptionSetter = void (*)(CCliOptions& opts, const QString& value, const QString& name);
+
+// One row per option: its names, its value, the commands it goes with, what
+// it does to the options and its text in the help.
+struct OptionInfo {
+    const char* name;     // the long name, dashes included
+    char shortName;       // 0: none
+    const char* argument; // the value as the help writes it; nullptr for a switch
+    unsigned commands;    // Only(the commands it goes with); 0: every command
+    OptionSetter set;
+    const char* text;
+};
+
+constexpr OptionInfo OPTIONS[] = {
+    {"--port", 'p', "COMn|DEVICE|URL|all", 0,
+     [](CCliOptions& opts, const QString& value, const QString&) {
+         opts.ports << ParsePort(value);
+     },
+     QT_TRANSLATE_NOOP("CCli", "要用的串口：COM 名（与设置软件相同的对应：先看\n"
+                               "串口目录中的链接，再用默认表）、设备路径、网络\n"
+                               "串口的 URL（rfc2217://主机:端口 或\n"
+                               "socket://主机:端口，见下文“网络串口”），或\n"
+                               "all（所有现有串口）；可给多次，命令在所有串口\n"
+                               "上同时执行，按给出的顺序每个串口报告一行。\n"
+                               "不给时用 QLN72T_PORT 中的串口；两者都没有时，\n"
+                               "find 用所有现有串口")},
+    {"--line", 0, "SETTINGS", 0,
+     [](CCliOptions& opts, const QString& value, const QString&) {
+         try {
+             CLineSettings::Parse(value);
+         } catch (const CCommError& e) {
+             Refuse(e.Text());
+         }
+         opts.line = value;
+     },
+     QT_TRANSLATE_NOOP("CCli", "线路参数：波特率,校验位,数据位,停止位，默认\n"
+                               "9600,n,8,1（find 只用其中的校验位、数据位和\n"
+                               "停止位）")},
+    {"--timeout", 0, "MS", 0,
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.timeoutMs = ParseNumber(value, 1, 600000, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "每次等待应答的时间，默认 1000 毫秒")},
+    {"--retries", 0, "N", 0,
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.retries = ParseNumber(value, 0, 100, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "超时后重发请求的次数，默认 0")},
+    {"--no-wait", 0, nullptr,
+     Only({CliCommand::SetBaud, CliCommand::OutputContent, CliCommand::OutputMode,
+           CliCommand::WriteCard}),
+     [](CCliOptions& opts, const QString&, const QString&) { opts.noWait = true; },
+     QT_TRANSLATE_NOOP("CCli", "set-baud、output-content、output-mode 和\n"
+                               "write-card 只发送，不等应答")},
+    {"--json", 0, nullptr, 0,
+     [](CCliOptions& opts, const QString&, const QString&) { opts.json = true; },
+     QT_TRANSLATE_NOOP("CCli", "每个结果输出一行 JSON")},
+    {"--address", 0, "A", Only({CliCommand::ReadCard}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         opts.address = ParseNumber(value, 0, 255, name);
+     },
+     QT_TRANSLATE_NOOP("CCli", "read-card：读这个地址（0～255）的卡，不先读地址")},
+    {"--raw", 0, nullptr, Only({CliCommand::Monitor}),
+     [](CCliOptions& opts, const QString&, const QString&) { opts.raw = true; },
+     QT_TRANSLATE_NOOP("CCli", "monitor：另显示每个应答的十六进制字节")},
+    {"--bauds", 0, "LIST", Only({CliCommand::Find}),
+     [](CCliOptions& opts, const QString& value, const QString& name) {
+         for (const QString& rate : value.split(u',')) {
+             const int r = ParseSensorRate(rate.trimmed());
+             if (opts.bauds.contains(r))
+                 Refuse(CCli::tr("%1 中波特率 %2 出现了两次。").arg(name).arg(r));
+             opts.bauds << r;
+         }
+     },
+     QT_TRANSLATE_NOOP("CCli", "find：依次试的波特率，如 9600,38400；默认全部\n六种")},
+    {"--sequential", 0, nullptr, Only({CliCommand::Find}),
+     [](CCliOptions& opts, const QString&, const QString&) { opts.sequential = true; },
+     QT_TRANSLATE_NOOP("CCli", "find：逐个探测串口；默认同时探测所有串口")},
+    {"--help", 'h', nullptr, 0,
+     [](CCliOptions& opts, const QString&, const QString&) { opts.help = true; },
+     QT_TRANSLATE_NOOP("CCli", "显示本帮助")},
+    {"--version", 0, nullptr, 0,
+     [](CCliOptions& opts, const QString&, const QString&) { opts.version = true; },
+     QT_TRANSLATE_NOOP("CCli", "显示版本")},
+};
+
+// The option as the help writes it: "--port COMn|DEVICE|all".
+QString OptionSyntax(const OptionInfo& option) {
+    QString syntax = QLatin1String(option.name);
+    if (option.argument != nullptr)
+        syntax += u' ' + QLatin1String(option.argument);
+    return syntax;
+}
+
+QString CommandNames(unsigned commands) {
+    QStringList names;
+    for (const CommandInfo& c : COMMANDS) {
+        if ((commands & Only({c.command})) != 0)
+            names << QLatin1String(c.name);
     }
+    return names.join(CCli::tr("、"));
+}
+
+[[noreturn]] void RefuseUnknownOption(const QString& name) {
+    QStringList names;
+    for (const OptionInfo& o : OPTIONS)
+        names << QLatin1String(o.name);
+    const QString nearest = Nearest(name, names);
+    if (nearest.isEmpty())
+        Refuse(CCli::tr("未知选项“%1”。").arg(name));
+    Refuse(CCli::tr("未知选项“%1”；是不是要用“%2”？").arg(name, nearest));
+}
+
+// The value of an option that takes one and has none attached: the next argument.
+QString NextValue(const QStringList& args, int& i, const QString& name) {
+    if (i + 1 >= args.size())
+        Refuse(CCli::tr("选项 %1 需要一个值。").arg(name));
+    return args[++i];
+}
+
+// --name, --name=value, or --name value.
+const OptionInfo& TakeLongOption(CCliOptions& opts, const QStringList& args, int& i) {
+    const QString& arg = args[i];
+    const qsizetype equals = arg.indexOf(u'=');
+    const QString name = equals < 0 ? arg : arg.left(equals);
+    const auto it = std::find_if(std::begin(OPTIONS), std::end(OPTIONS), [&](const OptionInfo& o) {
+        return name == QLatin1String(o.name);
+    });
+    if (it == std::end(OPTIONS))
+        RefuseUnknownOption(name);
+    if (it->argument == nullptr && equals >= 0)
+        Refuse(CCli::tr("选项 %1 不带值。").arg(name));
+    const QString value = it->argument == nullptr ? QString()
+                          : equals >= 0           ? arg.mid(equals + 1)
+                                                  : NextValue(args, i, name);
+    it->set(opts, value, name);
+    return *it;
+}
+
+// -x, several switches in one (-hx), and -xVALUE or -x VALUE.
+void TakeShortOptions(CCliOptions& opts, const QStringList& args, int& i,
+                      QList<const OptionInfo*>& given) {
+    const QString arg = args[i];
+    for (qsizetype k = 1; k < arg.size(); ++k) {
+        const QString name = QStringLiteral("-") + arg[k];
+        const auto it =
+            std::find_if(std::begin(OPTIONS), std::end(OPTIONS), [&](const OptionInfo& o) {
+                return o.shortName != 0 && arg[k] == QLatin1Char(o.shortName);
+            });
+        if (it == std::end(OPTIONS))
+            RefuseUnknownOption(name);
+        given << it;
+        if (it->argument == nullptr) {
+            it->set(opts, QString(), name);
+            continue;
+        }
+        it->set(opts, k + 1 < arg.size() ? arg.mid(k + 1) : NextValue(args, i, name), name);
+        return;
+    }
+}
+
+const CommandInfo& TakeCommand(CCliOptions& opts, QStringList& positional) {
+    if (positional.isEmpty())
+        Refuse(CCli::tr("没有给出命令。"));
+    opts.commandName = positional.takeFirst();
+    QStringList names;
+    for (const CommandInfo& c : COMMANDS) {
+        if (opts.commandName == QLatin1String(c.name)) {
+            opts.command = c.command;
+            return c;
+        }
+        names << QLatin1String(c.name);
+    }
+    const QString nearest = Nearest(opts.commandName, names);
+    if (nearest.isEmpty())
+        Refuse(CCli::tr("未知命令“%1”。").arg(opts.commandName));
+    Refuse(CCli::tr("未知命令“%1”；是不是要用“%2”？").arg(opts.commandName, nearest));
+}
+
+void CheckOptionsGoWith(const CCliOptions& opts, const QList<const OptionInfo*>& given) {
+    for (const OptionInfo* option : given) {
+        if (option->commands != 0 && (option->commands & Only({opts.command})) == 0)
+            Refuse(CCli::tr("选项 %1 不能用于 %2，只能用于 %3。")
+                       .arg(QLatin1String(option->name), opts.commandName,
+                            CommandNames(option->commands)));
+    }
+}
+
+void CheckPortList(const QStringList& ports) {
+    if (ports.contains(QStringLiteral("all")) && ports.size() > 1)
+        Refuse(CCli::tr("--port all 已包括所有串口，不能再与其他 --port 同用。"));
+    for (int i = 0; i < ports.size(); ++i) {
+        if (ports.indexOf(ports[i]) != i)
+            Refuse(CCli::tr("串口 %1 给了两次。").arg(ports[i]));
+    }
+}
+
+// The ports of --port; without any, those of QLN72T_PORT (defaultPorts).
+void TakePorts(CCliOptions& opts, const CommandInfo& command, const QString& defaultPorts) {
+    if (command.ports == PortUse::None) {
+        if (!opts.ports.isEmpty())
+            Refuse(CCli::tr("ports 列出本机所有现有的串口，不用 --port。"));
+        return;
+    }
+    if (opts.ports.isEmpty() && !defaultPorts.isEmpty()) {
+        try {
+            for (const QString& port : defaultPorts.split(u','))
+                opts.ports << ParsePort(port.trimmed());
+            CheckPortList(opts.ports);
+        } catch (const CUsageError& e) {
+            Refuse(CCli::tr("环境变量 QLN72T_PORT=“%1”：%2").arg(defaultPorts, e.text));
+        }
+    }
+    if (opts.ports.isEmpty() && command.ports == PortUse::Given)
+        Refuse(CCli::tr("%1 需要用 --port 指定串口（或 --port all），或设置环境变量 "
+                        "QLN72T_PORT。")
+                   .arg(opts.commandName));
+    CheckPortList(opts.ports);
+}
+
+// A help list's entry: the name, its text beside it from the given column on,
+// each further line of the text under the first; the text starts on the next
+// line when the name reaches into its column.
+constexpr qsizetype HELP_TEXT_COLUMN = 30;
+
+QString HelpEntry(const QString& name, const QString& text) {
+    const QString indent(HELP_TEXT_COLUMN, u' ');
+    QString entry = QStringLiteral("  ") + name;
+    entry = entry.size() + 2 > HELP_TEXT_COLUMN ? entry + u'\n' + indent
+                                                : entry.leftJustified(HELP_TEXT_COLUMN);
+    return entry + text.split(u'\n').join(u'\n' + indent) + u'\n';
+}
+
+QString CommandList() {
+    QString list = CCli::tr("命令:") + u'\n';
+    for (const CommandInfo& c : COMMANDS) {
+        QString synopsis = QLatin1String(c.name);
+        if (c.parse != nullptr)
+            synopsis += u' ' + Syntax(c);
+        for (const OptionInfo& o : OPTIONS) {
+            if (o.commands == Only({c.command}))
+                synopsis += QStringLiteral(" [%1]").arg(OptionSyntax(o));
+        }
+        list += HelpEntry(synopsis, CCli::tr(c.text));
+    }
+    return list;
+}
+
+QString OptionList() {
+    QString list = CCli::tr("选项:") + u'\n';
+    for (const OptionInfo& o : OPTIONS) {
+        const QString shortName =
+            o.shortName != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(o.shortName)) : QString();
+        list += HelpEntry(shortName + OptionSyntax(o), CCli::tr(o.text));
+    }
+    return list;
 }
 } // namespace
 
@@ -183,174 +526,72 @@ QString SettingName(CliCommand command, Byte code) {
     return QString::number(code);
 }
 
-CCliOptions ParseCommandLine(const QStringList& args) {
+CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPorts) {
     CCliOptions opts;
     QStringList positional;
-    QStringList commandOptions; // options that belong to one command only
+    QList<const OptionInfo*> given; // checked against the command once it is known
     for (int i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
+        const QString& arg = args[i];
         if (arg == u"--") {
             positional += args.mid(i + 1);
             break;
         }
-        if (!arg.startsWith(u'-') || arg == u"-") {
+        if (!arg.startsWith(u'-') || arg == u"-")
             positional << arg;
-            continue;
-        }
-        QString value;
-        bool inlineValue = false;
-        if (arg.startsWith(u"--") && arg.contains(u'=')) {
-            value = arg.mid(arg.indexOf(u'=') + 1);
-            arg = arg.left(arg.indexOf(u'='));
-            inlineValue = true;
-        }
-        const auto takeValue = [&]() -> QString {
-            if (inlineValue)
-                return value;
-            if (i + 1 >= args.size())
-                Refuse(CCli::tr("选项 %1 需要一个值。").arg(arg));
-            return args[++i];
-        };
-        const auto noValue = [&] {
-            if (inlineValue)
-                Refuse(CCli::tr("选项 %1 不带值。").arg(arg));
-        };
-        if (arg == u"-h" || arg == u"--help") {
-            opts.help = true;
-        } else if (arg == u"--version") {
-            opts.version = true;
-        } else if (arg == u"--port") {
-            opts.ports << ParsePort(takeValue());
-        } else if (arg == u"--line") {
-            opts.line = takeValue();
-            try {
-                CLineSettings::Parse(opts.line);
-            } catch (const CCommError& e) {
-                Refuse(e.Text());
-            }
-        } else if (arg == u"--timeout") {
-            opts.timeoutMs = ParseNumber(takeValue(), 1, 600000, QStringLiteral("--timeout"));
-        } else if (arg == u"--retries") {
-            opts.retries = ParseNumber(takeValue(), 0, 100, QStringLiteral("--retries"));
-        } else if (arg == u"--json") {
-            noValue();
-            opts.json = true;
-        } else if (arg == u"--no-wait") {
-            noValue();
-            opts.noWait = true;
-        } else if (arg == u"--address") {
-            opts.address = ParseNumber(takeValue(), 0, 255, QStringLiteral("--address"));
-            commandOptions << arg;
-        } else if (arg == u"--raw") {
-            noValue();
-            opts.raw = true;
-            commandOptions << arg;
-        } else if (arg == u"--sequential") {
-            noValue();
-            opts.sequential = true;
-            commandOptions << arg;
-        } else if (arg == u"--bauds") {
-            const QStringList rates = takeValue().split(u',');
-            for (const QString& rate : rates) {
-                const int r = ParseSensorRate(rate.trimmed());
-                if (opts.bauds.contains(r))
-                    Refuse(CCli::tr("--bauds 中波特率 %1 出现了两次。").arg(r));
-                opts.bauds << r;
-            }
-            commandOptions << arg;
-        } else {
-            Refuse(CCli::tr("未知选项“%1”。").arg(args[i]));
-        }
+        else if (arg.startsWith(u"--"))
+            given << &TakeLongOption(opts, args, i);
+        else
+            TakeShortOptions(opts, args, i, given);
     }
     if (opts.help || opts.version)
         return opts;
-    if (positional.isEmpty())
-        Refuse(CCli::tr("没有给出命令。"));
-    opts.commandName = positional.takeFirst();
-    const auto it = std::find_if(std::begin(COMMANDS), std::end(COMMANDS), [&](const auto& c) {
-        return opts.commandName == QLatin1String(c.name);
-    });
-    if (it == std::end(COMMANDS))
-        Refuse(CCli::tr("未知命令“%1”。").arg(opts.commandName));
-    opts.command = it->command;
-    ParseCommandArguments(opts, positional);
-
-    const QStringList owned = {
-        opts.command == CliCommand::ReadCard ? QStringLiteral("--address") : QString(),
-        opts.command == CliCommand::Monitor ? QStringLiteral("--raw") : QString(),
-        opts.command == CliCommand::Find ? QStringLiteral("--bauds") : QString(),
-        opts.command == CliCommand::Find ? QStringLiteral("--sequential") : QString()};
-    for (const QString& option : commandOptions) {
-        if (!owned.contains(option))
-            Refuse(CCli::tr("选项 %1 不能用于 %2。").arg(option, opts.commandName));
-    }
-    if (opts.noWait && !TakesNoWait(opts.command))
-        Refuse(
-            CCli::tr("--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。"));
-    if (opts.command == CliCommand::Ports && !opts.ports.isEmpty())
-        Refuse(CCli::tr("ports 列出本机所有现有的串口，不用 --port。"));
-    if (opts.ports.isEmpty() && opts.command != CliCommand::Ports &&
-        opts.command != CliCommand::Find)
-        Refuse(CCli::tr("%1 需要用 --port 指定串口（或 --port all）。").arg(opts.commandName));
-    if (opts.ports.contains(QStringLiteral("all")) && opts.ports.size() > 1)
-        Refuse(CCli::tr("--port all 已包括所有串口，不能再与其他 --port 同用。"));
-    for (int i = 0; i < opts.ports.size(); ++i) {
-        if (opts.ports.indexOf(opts.ports[i]) != i)
-            Refuse(CCli::tr("串口 %1 给了两次。").arg(opts.ports[i]));
-    }
+    const CommandInfo& command = TakeCommand(opts, positional);
+    if (command.parse != nullptr)
+        command.parse(opts, positional, Syntax(command));
+    else
+        CheckArgumentCount(opts, positional, 0, QString());
+    CheckOptionsGoWith(opts, given);
+    TakePorts(opts, command, defaultPorts);
     if (opts.command == CliCommand::Find && opts.bauds.isEmpty())
         opts.bauds = QList<int>(BAUD_CODE_RATES.begin(), BAUD_CODE_RATES.end());
     return opts;
 }
 
+void CheckNetworkPorts(const CCliOptions& opts) {
+    for (const QString& port : opts.ports) {
+        if (!CNetworkAddress::IsNetworkPortName(port))
+            continue;
+        QString error;
+        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port, &error);
+        if (!address)
+            Refuse(error);
+        if (opts.command == CliCommand::Find && !address->rfc2217)
+            Refuse(FindOverRawRefusal(port));
+    }
+}
+
+QString FindOverRawRefusal(const QString& port) {
+    return CCli::tr("find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，"
+                    "线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的"
+                    "波特率读地址（read-address）。")
+        .arg(port);
+}
+
+QString UsageErrorText(const CUsageError& error) {
+    return CCli::tr("qln72t：%1").arg(error.text) + u'\n' + CCli::tr("详见 qln72t --help。") +
+           u'\n';
+}
+
 QString UsageText() {
     return CCli::tr("用法：qln72t ports [--json]\n"
-                    "  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]\n");
+                    "  或：qln72t [--port COMn|设备|URL|all]... [选项]... 命令 [参数]\n");
 }
 
 QString HelpText() {
     return UsageText() + u'\n' +
            CCli::tr("通过串口设置 QLN-72T 系列站点传感器（68协议）：一条命令做一项设置，\n"
                     "每个串口一行结果，退出码可供脚本判断。\n") +
-           u'\n' +
-           CCli::tr("命令:\n"
-                    "  ports                       列出本机现有的串口 COM1～COM16 及其设备\n"
-                    "  read-address                读传感器地址\n"
-                    "  write-address NEW           把地址改为 NEW（0～255），报告原地址和新地址\n"
-                    "  read-card [--address A]     读卡；不给 --address 时先读地址\n"
-                    "  write-card B1B2B3B4         向卡写四个十六进制字节，如 12345678 或\n"
-                    "                              \"12 34 56 78\"\n"
-                    "  set-baud RATE               设置传感器波特率：2400 4800 9600 38400 57600\n"
-                    "                              115200\n"
-                    "  output-content data|card-number\n"
-                    "                              默认输出数据 / 默认输出卡号\n"
-                    "  output-mode continuous|single|answer\n"
-                    "                              扫描连续输出 / 扫描单次输出 / 应答式输出\n"
-                    "  monitor [--raw]             显示收到的每个应答（带时间；--raw 另显示\n"
-                    "                              十六进制字节），直到按 Ctrl+C\n"
-                    "  find [--bauds LIST] [--sequential]\n"
-                    "                              在每个串口上依次用各波特率（默认全部六种，\n"
-                    "                              LIST 如 9600,38400）读地址，报告哪些串口的\n"
-                    "                              传感器应答、在哪个波特率和地址；默认同时\n"
-                    "                              探测所有串口，--sequential 逐个探测\n") +
-           u'\n' +
-           CCli::tr("选项:\n"
-                    "  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看\n"
-                    "                              串口目录中的链接，再用默认表）、设备路径，或\n"
-                    "                              all（所有现有串口）；可给多次，命令在所有串口\n"
-                    "                              上同时执行，按给出的顺序每个串口报告一行。\n"
-                    "                              ports 和 find 不给时用所有现有串口\n"
-                    "  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认\n"
-                    "                              9600,n,8,1（find 只用其中的校验位、数据位和\n"
-                    "                              停止位）\n"
-                    "  --timeout MS                每次等待应答的时间，默认 1000 毫秒\n"
-                    "  --retries N                 超时后重发请求的次数，默认 0\n"
-                    "  --no-wait                   set-baud、output-content、output-mode 和\n"
-                    "                              write-card 只发送，不等应答\n"
-                    "  --json                      每个结果输出一行 JSON\n"
-                    "  -h, --help                  显示本帮助\n"
-                    "  --version                   显示版本\n") +
-           u'\n' +
+           u'\n' + CommandList() + u'\n' + OptionList() + u'\n' +
            CCli::tr("等待应答:\n"
                     "  read-address                等地址应答\n"
                     "  write-address               等地址已写应答\n"
@@ -369,19 +610,42 @@ QString HelpText() {
                     "       应答）\n"
                     "  2    用法错误\n"
                     "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
+                    "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
                     "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
                     "有多个串口时取最大的退出码。\n") +
            u'\n' +
-           CCli::tr("环境:\n"
-                    "  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认\n"
-                    "                              ~/.config/qln72t/ports\n") +
+           CCli::tr("网络串口:\n"
+                    "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"
+                    "                              RFC 2217：--line 的参数送到对端线路，find 在\n"
+                    "                              对端逐个试波特率。IPv6 写作 [::1]\n"
+                    "  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，\n"
+                    "                              不能用于 find；set-baud 之后还须改服务器的\n"
+                    "                              波特率\n"
+                    "串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s\n"
+                    "rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络\n"
+                    "串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器\n"
+                    "15 秒不应答（rfc2217）算设备断开。\n"
+                    "RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的\n"
+                    "数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001\n"
+                    "station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。\n") +
+           u'\n' + CCli::tr("环境:") + u'\n' +
+           HelpEntry(QStringLiteral("QLN72T_PORT"),
+                     CCli::tr("不给 --port 时要用的串口：一个，或用逗号分隔的\n"
+                              "几个，如 COM3,COM4")) +
+           HelpEntry(QStringLiteral("QLN72T_PORT_DIR"),
+                     CCli::tr("COMn 链接所在的串口目录，默认\n~/.config/qln72t/ports")) +
            u'\n' +
-           CCli::tr("例子:\n"
-                    "  qln72t find                 找出所有串口上的传感器\n"
-                    "  qln72t --port COM3 read-address\n"
-                    "                              读 COM3 上传感器的地址\n"
-                    "  qln72t --port /dev/ttyUSB0 --json read-card\n"
-                    "                              读卡，结果为一行 JSON\n"
-                    "  qln72t --port COM3 --port COM4 set-baud 38400\n"
-                    "                              同时设置两个传感器的波特率\n");
+           CCli::tr(
+               "例子:\n"
+               "  qln72t find                 找出所有串口上的传感器\n"
+               "  qln72t --port COM3 read-address\n"
+               "                              读 COM3 上传感器的地址\n"
+               "  qln72t --port /dev/ttyUSB0 --json read-card\n"
+               "                              读卡，结果为一行 JSON\n"
+               "  qln72t --port COM3 --port COM4 set-baud 38400\n"
+               "                              同时设置两个传感器的波特率\n"
+               "  QLN72T_PORT=COM3,COM4 qln72t read-address\n"
+               "                              读 COM3 和 COM4 上传感器的地址\n"
+               "  qln72t --port rfc2217://station7:2001 read-address\n"
+               "                              读串口服务器 station7 端口 2001 上传感器的地址\n");
 }

@@ -32,6 +32,7 @@ inline constexpr int EXIT_ALL_DONE = 0;
 inline constexpr int EXIT_NO_REPLY = 1;
 inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_NOT_OPENED = 3;
+inline constexpr int EXIT_NOT_WRITTEN = 4; // a result could not be written
 inline constexpr int EXIT_INTERRUPTED = 130;
 
 inline constexpr int DEFAULT_TIMEOUT_MS = 1000;
@@ -64,8 +65,28 @@ struct CUsageError {
     QString text;
 };
 
-// args: the arguments after the program name. Throws CUsageError.
-CCliOptions ParseCommandLine(const QStringList& args);
+// args: the arguments after the program name; defaultPorts: the ports a
+// command uses when no --port names one, comma-separated (QLN72T_PORT).
+// Throws CUsageError.
+//
+// Each command is a row of COMMANDS in CliOptions.cpp (its name, where its
+// ports come from, the parser of its arguments, its help line), each option a
+// row of OPTIONS (its names, its value, the commands it goes with, its setter,
+// its help text); the help's lists are written from both. A new command: its
+// CliCommand value, its row in COMMANDS, and for each option of its own a
+// field here and a row in OPTIONS that goes with Only({the command}); the
+// help then shows the option in the command's synopsis and in the list, and
+// refuses it with any other command.
+CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPorts = QString());
+
+// What a usage error prints on standard error: the reason, then where to read more.
+QString UsageErrorText(const CUsageError& error);
+
+// Run after ParseCommandLine: refuses, as usage, a --port URL that is not
+// rfc2217://HOST:PORT or socket://HOST:PORT, and find over socket://.
+void CheckNetworkPorts(const CCliOptions& opts);
+// Why find cannot run over a socket:// port.
+QString FindOverRawRefusal(const QString& port);
 
 // The usage lines, and the whole --help text.
 QString UsageText();

@@ -1,15 +1,36 @@
 #include "cli/CliRun.h"
 
+#include "cli/CliOutput.h"
 #include "protocol/HexText.h"
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
+#include "serial/NetworkAddress.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// Local time to the millisecond with its offset from UTC (ISO 8601):
+// 2024-05-01T14:03:07.250+02:00.
+QString TimeStamp(const QDateTime& time) {
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+// Told on standard error when no port is present, in one line: with the
+// reason when there are ports this user may not open.
+QString NoPortText() {
+    const QString hint = CMSComm::DeniedDevicesHint();
+    return hint.isEmpty() ? CCli::tr("没有找到任何现有的串口。")
+                          : CCli::tr("没有找到任何现有的串口；%1").arg(hint);
+}
 
 CPortTarget TargetFor(const QString& given) {
     CPortTarget target;
@@ -22,6 +43,19 @@ CPortTarget TargetFor(const QString& given) {
         target.device = given.contains(u'/') ? given : QStringLiteral("/dev/") + given;
     }
     return target;
+}
+// What two names must share to be one port: the device behind links, or the
+// server's host and port (whichever of the two URL forms reaches it).
+QString SamePortKey(const QString& device) {
+    if (const auto address = CNetworkAddress::Parse(device))
+        return address->HostPort();
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+bool IsRawNetworkDevice(const QString& device) {
+    const auto address = CNetworkAddress::Parse(device);
+    return address && !address->rfc2217;
 }
 } // namespace
 
@@ -37,8 +71,7 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
     QStringList devices;
     for (const QString& given : ports) {
         CPortTarget target = TargetFor(given);
-        const QString canonical = QFileInfo(target.device).canonicalFilePath();
-        const QString device = canonical.isEmpty() ? target.device : canonical;
+        const QString device = SamePortKey(target.device);
         const int earlier = static_cast<int>(devices.indexOf(device));
         if (earlier >= 0)
             throw CUsageError{
@@ -49,13 +82,26 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
     return targets;
 }
 
-CCliRun::CCliRun(const CCliOptions& options) : m_opts(options), m_out(stdout), m_err(stderr) {}
+CCliRun::CCliRun(const CCliOptions& options)
+    : m_opts(options), m_out(&ResultOutput()), m_err(stderr) {}
 
 int CCliRun::Start() {
     if (m_opts.command == CliCommand::Ports)
-        return ListPorts();
+        return CheckResultsWritten(m_out, ListPorts());
     for (const CPortTarget& target : ResolvePorts(m_opts.ports)) {
+        // find changes the line's rate, which raw TCP cannot carry.
+        if (m_opts.command == CliCommand::Find && IsRawNetworkDevice(target.device)) {
+            if (!m_opts.ports.isEmpty() && !m_opts.AllPorts())
+                throw CUsageError{FindOverRawRefusal(target.given)};
+            m_err << target.Label() << CCli::tr("：") << FindOverRawRefusal(target.given)
+                  << Qt::endl;
+            continue;
+        }
         auto session = std::make_unique<CPortSession>(target, m_opts);
+        session->onNotice = [this, label = target.Label()](const QString& text) {
+            m_out.flush();
+            m_err << label << CCli::tr("：") << text << Qt::endl;
+        };
         connect(session.get(), &CPortSession::Finished, this, &CCliRun::OnSessionFinished,
                 Qt::QueuedConnection);
         if (m_opts.command == CliCommand::Monitor) {
@@ -66,7 +112,7 @@ int CCliRun::Start() {
     }
     m_printed.assign(m_sessions.size(), false);
     if (m_sessions.empty()) {
-        m_err << CCli::tr("没有找到任何现有的串口。") << Qt::endl;
+        m_err << NoPortText() << Qt::endl;
         // find reports that no sensor answered; other commands could open nothing.
         return m_opts.command == CliCommand::Find ? EXIT_NO_REPLY : EXIT_NOT_OPENED;
     }
@@ -76,16 +122,13 @@ int CCliRun::Start() {
 
 int CCliRun::ListPorts() {
     const std::vector<CPortTarget> targets = ResolvePorts({});
-    // Nothing listed may only mean nothing this user may open: say so aside,
-    // the list itself stays empty.
-    if (targets.empty()) {
-        const QString hint = CMSComm::DeniedDevicesHint();
-        if (!hint.isEmpty())
-            m_err << hint << Qt::endl;
-    }
+    // Said aside: the list itself stays empty.
+    if (targets.empty())
+        m_err << NoPortText() << Qt::endl;
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
-            PrintJson({{QStringLiteral("port"), target.given},
+            PrintJson({{QStringLiteral("kind"), QStringLiteral("port")},
+                       {QStringLiteral("port"), target.given},
                        {QStringLiteral("device"), target.device}});
         } else {
             m_out << target.given << '\t' << target.device << Qt::endl;
@@ -153,6 +196,7 @@ void CCliRun::PrintResult(const CPortSession& session) {
     m_bFoundAny = m_bFoundAny || result.errorKind.isEmpty();
     if (m_opts.json) {
         QJsonObject object = result.values;
+        object[QStringLiteral("kind")] = QStringLiteral("result");
         object[QStringLiteral("port")] = session.Target().given;
         object[QStringLiteral("device")] = session.Target().device;
         object[QStringLiteral("command")] = m_opts.commandName;
@@ -160,6 +204,8 @@ void CCliRun::PrintResult(const CPortSession& session) {
             object[QStringLiteral("request")] = HexText(result.request);
         if (!result.reply.empty())
             object[QStringLiteral("reply")] = HexText(result.reply);
+        if (result.lineEchoes)
+            object[QStringLiteral("line_echoes")] = true;
         if (!result.errorKind.isEmpty()) {
             object[QStringLiteral("error")] = result.error;
             object[QStringLiteral("error_kind")] = result.errorKind;
@@ -174,13 +220,15 @@ void CCliRun::PrintResult(const CPortSession& session) {
         return;
     }
     QString text = result.text;
+    if (text.isEmpty())
+        return; // a monitor that was stopped has nothing more to say
     if (result.powerCycle)
         text += CCli::tr("（%1）").arg(PowerCycleWarning());
     m_out << label << CCli::tr("：") << text << Qt::endl;
 }
 
 void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
-    const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    const QString time = TimeStamp(QDateTime::currentDateTime());
     QJsonObject values;
     const QString text = read.checksumOk ? DescribeReply(read.frame, values)
                                          : CCli::tr("校验错误：%1").arg(HexText(read.frame));
@@ -190,6 +238,7 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
         values[QStringLiteral("device")] = target.device;
         values[QStringLiteral("reply")] = HexText(read.frame);
         if (!read.checksumOk) {
+            values[QStringLiteral("kind")] = QStringLiteral("checksum-error");
             values[QStringLiteral("error")] = text;
             values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
         }
@@ -202,7 +251,7 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
     }
     // Nobody reads the output any more (qln72t monitor | head): end as an
     // interrupt would, with the ports closed, rather than listen for nobody.
-    if (m_out.status() != QTextStream::Ok || std::ferror(stdout) != 0)
+    if (ResultOutput().Error() != 0)
         QMetaObject::invokeMethod(this, &CCliRun::Interrupt, Qt::QueuedConnection);
 }
 
@@ -236,7 +285,7 @@ void CCliRun::End() {
         m_nExitCode = m_bFoundAny ? EXIT_ALL_DONE : EXIT_NO_REPLY;
     if (m_bInterrupted && m_opts.command != CliCommand::Monitor)
         m_nExitCode = EXIT_INTERRUPTED;
-    m_out.flush();
+    m_nExitCode = CheckResultsWritten(m_out, m_nExitCode);
     m_err.flush();
     emit Done(m_nExitCode);
 }

@@ -7,8 +7,6 @@ QString CPortTarget::Label() const {
     return com == 0 ? device : QStringLiteral("%1 (%2)").arg(given, device);
 }
 
-namespace {} // namespace
-
 CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options)
     : m_target(target), m_opts(options), m_job(options) {
     m_timer.setSingleShot(true);
@@ -16,6 +14,7 @@ CPortSession::CPortSession(const CPortTarget& target, const CCliOptions& options
     connect(&m_timer, &QTimer::timeout, this, &CPortSession::OnTimeout);
     connect(&m_comm, &CMSComm::OnComm, this, &CPortSession::OnComm);
     connect(&m_comm, &CMSComm::LinkLost, this, &CPortSession::OnLinkLost);
+    connect(&m_comm, &CMSComm::PortOpenEnded, this, &CPortSession::OnPortOpenEnded);
 }
 
 CPortSession::~CPortSession() = default;
@@ -30,6 +29,8 @@ QString CPortSession::LineAt(int baud) const {
 bool CPortSession::Open() {
     if (m_bOpened || m_bFinished)
         return m_bOpened;
+    if (m_bOpening)
+        return true;
     try {
         // The same steps, in the same order, as the window's opening of the port.
         if (m_target.com > 0)
@@ -40,7 +41,20 @@ bool CPortSession::Open() {
         m_comm.SetInBufferSize(1024);
         m_comm.SetOutBufferSize(1024);
         m_comm.SetSettings(LineAt(0));
-        m_comm.SetPortOpen(true);
+        m_comm.StartPortOpen();
+    } catch (const CCommError& e) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
+        return false;
+    }
+    if (!m_comm.GetPortOpen()) {
+        m_bOpening = true;
+        return true;
+    }
+    return AfterOpen();
+}
+
+bool CPortSession::AfterOpen() {
+    try {
         m_comm.SetRThreshold(1);
         m_comm.SetInputLen(0);
         m_comm.GetInput();
@@ -49,15 +63,38 @@ bool CPortSession::Open() {
         return false;
     }
     m_bOpened = true;
+    const QString notice = m_comm.NetworkNotice();
+    if (onNotice && !notice.isEmpty())
+        onNotice(notice);
+    if (onNotice && m_comm.IsRawNetworkPort() && m_opts.command == CliCommand::SetBaud)
+        onNotice(CCli::tr("传感器改用新波特率后，还须把串口服务器 %1 自己的线路波特率改为 %2，"
+                          "否则再也听不到这个传感器。")
+                     .arg(m_comm.DevicePath())
+                     .arg(m_opts.baud));
     return true;
+}
+
+void CPortSession::OnPortOpenEnded(const QString& error) {
+    m_bOpening = false;
+    if (m_bFinished)
+        return;
+    if (!error.isEmpty()) {
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), error);
+        return;
+    }
+    if (AfterOpen() && m_bStarted)
+        Begin();
 }
 
 void CPortSession::Start() {
     if (m_bStarted || m_bFinished)
         return;
     m_bStarted = true;
-    if (!Open())
-        return;
+    if (Open() && m_bOpened)
+        Begin();
+}
+
+void CPortSession::Begin() {
     // Whatever came in while the port stood open waiting for its turn is old.
     m_comm.GetInput();
     m_reader.Reset();
@@ -82,6 +119,8 @@ void CPortSession::NextExchange() {
     m_unexpectedReply.clear();
     m_result.request = m_exchange.request;
     m_result.reply.clear();
+    m_nEchoesDue = 0;
+    m_heardTail.clear();
     if (m_exchange.baud > 0) {
         try {
             m_comm.SetSettings(LineAt(m_exchange.baud));
@@ -98,6 +137,8 @@ void CPortSession::NextExchange() {
 
 void CPortSession::Send() {
     ++m_nAttempt;
+    if (m_bLineEchoes)
+        ++m_nEchoesDue;
     try {
         m_comm.SetOutput(m_exchange.request);
     } catch (const CCommError& e) {
@@ -116,6 +157,7 @@ void CPortSession::OnComm() {
     if (m_bFinished)
         return;
     const ByteVector bytes = m_comm.GetInput();
+    NoticeEcho(bytes);
     for (const ReplyRead& read : m_reader.Feed(bytes)) {
         if (onHeard)
             onHeard(read);
@@ -125,6 +167,8 @@ void CPortSession::OnComm() {
             m_badReply = read.frame; // reported at the timeout unless the reply comes
             continue;
         }
+        if (IsEcho(read.frame))
+            continue;
         if (!Accepts(m_exchange, read.frame)) {
             m_unexpectedReply = read.frame;
             continue;
@@ -135,6 +179,42 @@ void CPortSession::OnComm() {
         m_job.Answered(read.frame);
         NextExchange();
     }
+}
+
+void CPortSession::NoticeEcho(std::span<const Byte> bytes) {
+    const ByteVector& request = m_exchange.request;
+    // A request that could be its own answer proves nothing when it comes back.
+    if (m_bLineEchoes || !m_bWaiting || request.empty() || Accepts(m_exchange, request))
+        return;
+    for (Byte b : bytes) {
+        m_heardTail.push_back(b);
+        if (m_heardTail.size() > request.size())
+            m_heardTail.erase(m_heardTail.begin());
+        if (m_heardTail == request) {
+            m_bLineEchoes = m_result.lineEchoes = true;
+            return;
+        }
+    }
+}
+
+bool CPortSession::IsEcho(const ByteVector& frame) {
+    if (frame != m_exchange.request)
+        return false;
+    if (m_nEchoesDue > 0) {
+        --m_nEchoesDue;
+        return true;
+    }
+    // Our own request, and not what it waits for: nothing but the line sends that.
+    if (Accepts(m_exchange, frame))
+        return false;
+    m_bLineEchoes = m_result.lineEchoes = true;
+    return true;
+}
+
+QString CPortSession::EchoNote() const {
+    return m_bLineEchoes ? CCli::tr("；线路把发出的数据原样送回（回环插头，或听得见自己发送的 "
+                                    "RS-485 适配器），送回的数据不算应答")
+                         : QString();
 }
 
 void CPortSession::OnTimeout() {
@@ -158,20 +238,26 @@ void CPortSession::OnTimeout() {
         m_result.reply = m_unexpectedReply;
         QJsonObject ignored;
         Fail(EXIT_NO_REPLY, QStringLiteral("unexpected-reply"),
-             CCli::tr("%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）")
+             CCli::tr("%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）", nullptr, attempts)
                  .arg(m_opts.timeoutMs)
-                 .arg(attempts)
                  .arg(HexText(m_unexpectedReply), DescribeReply(m_unexpectedReply, ignored)));
     } else {
-        Fail(EXIT_NO_REPLY, QStringLiteral("no-reply"),
-             CCli::tr("%1 毫秒内没有应答（共发送 %2 次）").arg(m_opts.timeoutMs).arg(attempts));
+        Fail(
+            EXIT_NO_REPLY, QStringLiteral("no-reply"),
+            CCli::tr("%1 毫秒内没有应答（共发送 %n 次）", nullptr, attempts).arg(m_opts.timeoutMs));
     }
 }
 
 void CPortSession::OnLinkLost() {
     if (m_bFinished)
         return;
-    Fail(EXIT_NO_REPLY, QStringLiteral("lost"), CCli::tr("设备已断开"));
+    // A server that turned us away after the connection was made (raw TCP
+    // has nothing to agree on first) never let the port open.
+    if (m_comm.LinkLostAsBusy())
+        Fail(EXIT_NOT_OPENED, QStringLiteral("open"), m_comm.LinkLostText());
+    else
+        Fail(EXIT_NO_REPLY, QStringLiteral("lost"),
+             m_comm.LinkLostText().isEmpty() ? CCli::tr("设备已断开") : m_comm.LinkLostText());
 }
 
 void CPortSession::Succeed() {
@@ -184,6 +270,7 @@ void CPortSession::Succeed() {
         return;
     }
     m_job.Describe(m_result);
+    m_result.text += EchoNote();
     Finish();
 }
 
@@ -191,6 +278,9 @@ void CPortSession::Fail(int exitCode, const QString& kind, const QString& error)
     m_result.exitCode = exitCode;
     m_result.errorKind = kind;
     m_result.error = error;
+    // What was heard on a line that echoes explains a missing answer.
+    if (kind == u"no-reply" || kind == u"unexpected-reply" || kind == u"checksum")
+        m_result.error += EchoNote();
     Finish();
 }
 

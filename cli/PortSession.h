@@ -36,9 +36,13 @@ public:
 
     // Every frame heard while monitoring, bad ones included.
     std::function<void(const ReplyRead&)> onHeard;
+    // What the operator should know once the port is open (a socket:// port
+    // keeps the server's line settings).
+    std::function<void(const QString&)> onNotice;
 
     // Opens the port without sending anything yet; false when it cannot be
-    // opened (the session has then finished with the reason).
+    // opened (the session has then finished with the reason). A network port
+    // goes on opening on the event loop, and the command starts once it is open.
     bool Open();
     // Opens the port if need be and starts the command.
     void Start();
@@ -54,9 +58,15 @@ signals:
     void Finished();
 
 private:
+    void OnPortOpenEnded(const QString& error);
+    bool AfterOpen();
+    void Begin();
     void NextExchange();
     void Send();
     void OnComm();
+    void NoticeEcho(std::span<const Byte> bytes);
+    bool IsEcho(const ByteVector& frame);
+    QString EchoNote() const;
     void OnTimeout();
     void OnLinkLost();
     void Succeed();
@@ -75,9 +85,16 @@ private:
     int m_nAttempt = 0;
     ByteVector m_badReply;        // the last reply with a wrong checksum
     ByteVector m_unexpectedReply; // the last good reply that was not the awaited one
+    // An echoing line sends every request back before any answer. It shows
+    // itself by a copy of a request that is no reply (read-address); from
+    // then on one copy of each request sent is passed over.
+    bool m_bLineEchoes = false;
+    int m_nEchoesDue = 0;
+    ByteVector m_heardTail; // the last bytes heard, as long as the request
     CPortResult m_result;
     bool m_bFinished = false;
     bool m_bOpened = false;
+    bool m_bOpening = false;
     bool m_bStarted = false;
     bool m_bDeferClose = false;
 };

@@ -1,6 +1,7 @@
 // qln72t: sets up QLN-72T sensors from the command line, one setting per
 // command, on one or many serial ports at once.
 #include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
 #include "cli/CliRun.h"
 #include "process/StopSignals.h"
 
@@ -23,29 +24,30 @@ void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardDescriptors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLN_VERSION));
     QTranslator translator;
     InstallTranslation(app, translator);
 
-    QTextStream out(stdout);
+    QTextStream out(&ResultOutput());
     QTextStream err(stderr);
     CCliOptions options;
     try {
-        options = ParseCommandLine(app.arguments().mid(1));
+        options = ParseCommandLine(app.arguments().mid(1), qEnvironmentVariable("QLN72T_PORT"));
+        CheckNetworkPorts(options);
     } catch (const CUsageError& e) {
-        err << UsageText() << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl
-            << CCli::tr("详见 qln72t --help。") << Qt::endl;
+        err << UsageErrorText(e);
         return EXIT_USAGE;
     }
     if (options.help) {
         out << HelpText();
-        return EXIT_ALL_DONE;
+        return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
     if (options.version) {
         out << "qln72t " << QCoreApplication::applicationVersion() << Qt::endl;
-        return EXIT_ALL_DONE;
+        return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
 
     // Ctrl+C or SIGTERM interrupts the run; a second Ctrl+C ends the process at once.
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     try {
         code = run.Start();
     } catch (const CUsageError& e) {
-        err << UsageText() << CCli::tr("qln72t：%1").arg(e.text) << Qt::endl;
+        err << UsageErrorText(e);
         return EXIT_USAGE;
     }
     return code >= 0 ? code : app.exec();

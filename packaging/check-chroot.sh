@@ -10,34 +10,25 @@
 set -euo pipefail
 
 deb=$(realpath "${1:?usage: check-chroot.sh <package.deb>}")
-[ "$(id -u)" -eq 0 ] || { echo "check-chroot: run as root" >&2; exit 1; }
-command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap
+# shellcheck source=../scripts/lib/chroot.sh
+source "$(dirname "$0")/../scripts/lib/chroot.sh"
+trap chroot_cleanup EXIT
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-chroot.XXXXXX")
-chmod 755 "$root" # the root of the new system: apt's own user must reach it
-cleanup() {
-    umount "$root/proc" 2>/dev/null || true
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-echo "check-chroot: debootstrap bookworm (minbase)"
-debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 || {
-    cat "$root.log" >&2
-    exit 1
-}
-rm -f "$root.log"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+chroot_make check-chroot
+root=$CHROOT_ROOT
 cp "$deb" "$root/tmp/"
-mount --bind /proc "$root/proc"
 
 echo "check-chroot: apt install $(basename "$deb")"
-chroot "$root" /bin/sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends /tmp/$(basename "$deb")" >/dev/null
+chroot_run /bin/sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends \
+    /tmp/$(basename "$deb")" >"$root/tmp/apt.log" 2>&1 || {
+    cat "$root/tmp/apt.log" >&2
+    exit 1
+}
 
-chroot "$root" qln72t-setup --version
-chroot "$root" qln72t-sim --version
+chroot_run qln72t-setup --version
+chroot_run qln72t-sim --version
 status=0
-chroot "$root" env QT_QPA_PLATFORM=offscreen timeout 4 qln72t-setup || status=$?
+chroot_run QT_QPA_PLATFORM=offscreen timeout 4 qln72t-setup || status=$?
 [ "$status" -eq 124 ] || { echo "check-chroot: qln72t-setup ended with status $status" >&2; exit 1; }
 echo "check-chroot: the setup window ran for 4 s in a minimal Debian 12 with only the stated dependencies"

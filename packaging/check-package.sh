@@ -52,7 +52,7 @@ fi
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6; do
     grep -qx "$library" <<<"$depended" || fail "Depends lacks $library (shlibdeps did not run?): $depends"
 done
 grep -qx "$(field Section)" /usr/share/lintian/data/fields/archive-sections ||

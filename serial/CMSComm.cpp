@@ -3,15 +3,20 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
+#include "serial/NetworkAddress.h"
 #include "serial/PortLock.h"
+#include "serial/SystemErrors.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,8 +46,20 @@ CMSComm::~CMSComm() {
     ClosePort();
 }
 
-QString CMSComm::DialoutAdvice() {
-    return tr("请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。");
+QString CMSComm::AccessAdvice(const QStringList& devices) {
+    for (const QString& device : devices) {
+        struct stat info {};
+        if (stat(QFile::encodeName(device).constData(), &info) != 0 || info.st_gid == 0 ||
+            (info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+            continue;
+        const group* entry = getgrgid(info.st_gid);
+        const QString name =
+            entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(info.st_gid);
+        return tr("请把当前用户加入 %1 组（sudo usermod -aG %1 $USER），重新登录后再试。")
+            .arg(name);
+    }
+    return tr("除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事："
+              "请让管理员修改设备的权限（例如用 udev 规则）后再试。");
 }
 
 QString CMSComm::DeniedDevicesHint() {
@@ -50,7 +67,17 @@ QString CMSComm::DeniedDevicesHint() {
     if (devices.isEmpty())
         return {};
     return tr("本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3")
-        .arg(QString::number(devices.size()), devices.join(tr("、")), DialoutAdvice());
+        .arg(QString::number(devices.size()), devices.join(tr("、")), AccessAdvice(devices));
+}
+
+QString CMSComm::NoPortFoundText() {
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (IsComPortPresent(n))
+            return {};
+    const QString directory = QDir::toNativeSeparators(ComPortDirectory());
+    return tr("没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 "
+              "中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。")
+        .arg(directory);
 }
 
 QString CMSComm::PortLabel() const {
@@ -114,7 +141,10 @@ CLineSettings CMSComm::ParseSettings(const QString& settings) {
 
 void CMSComm::SetSettings(const QString& settings) {
     const CLineSettings parsed = ParseSettings(settings);
-    if (m_port.isOpen()) {
+    if (m_pNet && m_bPortOpen) {
+        ThrowIfLost();
+        m_pNet->ApplySettings(parsed);
+    } else if (m_port.isOpen()) {
         try {
             parsed.ApplyTo(m_port, m_bLineless);
         } catch (const CCommError&) {
@@ -142,16 +172,98 @@ void CMSComm::SetPortOpen(bool open) {
     OpenPort();
 }
 
-void CMSComm::OpenPort() {
+void CMSComm::StartPortOpen() {
+    if (m_bPortOpen)
+        SetPortOpen(true); // refused as a second open is
+    if (m_pNet)
+        throw CCommError(tr("串口 %1 正在打开：请等它打开或关闭后再试。").arg(PortLabel()));
+    OpenPort(false);
+}
+
+bool CMSComm::IsRawNetworkPort() const {
+    return m_pNet && m_bPortOpen && !m_pNet->Address().rfc2217;
+}
+
+QString CMSComm::NetworkNotice() const {
+    if (!IsRawNetworkPort())
+        return {};
+    return tr("%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器"
+              "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。")
+        .arg(m_pNet->Address().Url());
+}
+
+void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
+    QString error;
+    const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(url, &error);
+    if (!address)
+        throw CCommError(error);
+    m_pNet = std::make_unique<CNetworkLine>(*address);
+    CNetworkLine* line = m_pNet.get();
+    const int serial = ++m_nOpenSerial;
+    connect(line, &CNetworkLine::DataArrived, this, &CMSComm::TakeArrived);
+    connect(line, &CNetworkLine::Lost, this, [this, line] {
+        m_strLostText = line->LostText();
+        m_bLostBusy = line->LostAsBusy();
+        MarkLost();
+    });
+    if (!wait) {
+        // Told from the event loop: the receiver may close the port, and with
+        // it the line, which is still inside its signal here.
+        connect(line, &CNetworkLine::Opened, this, [this, serial] {
+            m_bPortOpen = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    if (serial == m_nOpenSerial && m_bPortOpen)
+                        emit PortOpenEnded(QString());
+                },
+                Qt::QueuedConnection);
+        });
+        connect(line, &CNetworkLine::OpenFailed, this, [this, serial](const QString& text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, text] {
+                    if (serial != m_nOpenSerial || !m_pNet)
+                        return;
+                    m_pNet.reset();
+                    emit PortOpenEnded(text);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    m_strDevice = url;
+    m_input.clear();
+    m_output.clear();
+    m_bLinkLost = false;
+    m_strLostText.clear();
+    m_bLostBusy = false;
+    m_pNet->StartOpen(m_settings, wait);
+    if (!wait)
+        return;
+    try {
+        m_pNet->WaitForOpen();
+    } catch (const CCommError&) {
+        m_pNet.reset();
+        throw;
+    }
+    m_bPortOpen = true;
+}
+
+void CMSComm::OpenPort(bool wait) {
     // No port chosen is most often an empty list, which for a user outside
     // the device's group is all the list ever shows: say why as well.
     if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
-        throw CCommError(tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
+        throw CCommError(NoPortFoundText() +
+                         tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                             "再打开串口。")
                              .arg(m_nCommPort) +
                          DeniedDevicesHint());
     const QString device =
         m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
+    if (CNetworkAddress::IsNetworkPortName(device)) {
+        OpenNetworkPort(device, wait);
+        return;
+    }
     const QString noDevice =
         tr("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
            "然后在端口列表中重新选择端口。")
@@ -162,7 +274,14 @@ void CMSComm::OpenPort() {
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
         throw CCommError(
-            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, DialoutAdvice()));
+            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, AccessAdvice({device})));
+
+    // The serial library reads the lock file while it opens, following links
+    // and waiting on a FIFO; what stands there is looked at first, without
+    // blocking, and anything that is no lock file is refused here.
+    const CPortLock lock = ReadPortLock(device);
+    if (lock.IsForeign())
+        throw CCommError(PortLockRefusalText(PortLabel(), lock));
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.
@@ -173,7 +292,7 @@ void CMSComm::OpenPort() {
     m_port.setStopBits(QSerialPort::OneStop);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
-        const QString reason = m_port.errorString();
+        const QString reason = SystemErrorText(m_port.errorString());
         m_port.clearError();
         if (error == QSerialPort::DeviceNotFoundError)
             throw CCommError(noDevice);
@@ -207,6 +326,10 @@ void CMSComm::OpenPort() {
 
 void CMSComm::ClosePort() {
     m_pWriteNotifier.reset();
+    if (m_pNet) {
+        m_pNet->Close();
+        m_pNet.reset();
+    }
     if (m_port.isOpen()) {
         const int descriptor = static_cast<int>(m_port.handle());
         // What waits gets its second to leave, here and in the driver; what
@@ -231,9 +354,13 @@ void CMSComm::ClosePort() {
     m_output.clear();
     m_bPortOpen = false;
     m_bLinkLost = false;
+    m_strLostText.clear();
+    m_bLostBusy = false;
 }
 
 void CMSComm::ThrowIfLost() const {
+    if (m_bLinkLost && !m_strLostText.isEmpty())
+        throw CCommError(m_strLostText);
     if (m_bLinkLost)
         throw CCommError(tr("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
                              .arg(PortLabel(), m_strDevice));
@@ -250,11 +377,16 @@ void CMSComm::SetOutput(std::span<const Byte> bytes) {
                              .arg(size)
                              .arg(PortLabel())
                              .arg(m_nOutBufferSize));
-    if (m_output.size() + size > m_nOutBufferSize)
+    const qint64 waiting = m_pNet ? m_pNet->BytesWaiting() : m_output.size();
+    if (waiting + size > m_nOutBufferSize)
         throw CCommError(tr("串口 %1 暂时不接收数据（还有 %2 字节等待发送），"
                             "本次请求没有发送：请确认设备在读取数据，稍后再试。")
                              .arg(PortLabel())
-                             .arg(m_output.size()));
+                             .arg(waiting));
+    if (m_pNet) {
+        m_pNet->Write(bytes);
+        return;
+    }
     m_output.append(reinterpret_cast<const char*>(bytes.data()), size);
     WriteWaiting();
 }
@@ -293,8 +425,11 @@ ByteVector CMSComm::GetInput() {
 }
 
 void CMSComm::OnReadyRead() {
-    if (m_port.isOpen())
-        m_input.append(m_port.readAll());
+    TakeArrived(m_port.isOpen() ? m_port.readAll() : QByteArray());
+}
+
+void CMSComm::TakeArrived(const QByteArray& bytes) {
+    m_input.append(bytes);
     if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
         m_bEventPosted = true;
         QMetaObject::invokeMethod(this, &CMSComm::RaiseReceiveEvent, Qt::QueuedConnection);
@@ -328,6 +463,12 @@ void CMSComm::MarkLost() {
 }
 
 void CMSComm::DropLink() {
+    if (m_bLinkLost && m_pNet) {
+        m_pNet->Close();
+        m_pNet.reset();
+        emit LinkLost();
+        return;
+    }
     if (!m_bLinkLost || !m_port.isOpen())
         return;
     m_input.append(m_port.readAll());

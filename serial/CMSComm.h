@@ -2,11 +2,13 @@
 
 #include "protocol/Bytes.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkLine.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <memory>
 #include <span>
 
@@ -62,7 +64,18 @@ public:
     void SetCloseDrainMs(int ms) { m_nCloseDrainMs = ms; }
     // true opens CommPort with Settings, false closes. A refused open leaves
     // the control closed; closing always succeeds, a lost device included.
+    // A port named by a URL (rfc2217://, socket://) is a network line: opening
+    // it blocks for CNetworkLine::OPEN_LIMIT_MS at most.
     void SetPortOpen(bool open);
+    // Opens as SetPortOpen(true) does, but a network port on the event loop, so
+    // that many open at once: GetPortOpen() is true on return when the port
+    // opened at once (a local device); otherwise PortOpenEnded follows. What
+    // is refused at once throws, as SetPortOpen does.
+    void StartPortOpen();
+    // For an open socket:// port, that the line settings stay the server's; else empty.
+    QString NetworkNotice() const;
+    // True when the open port is socket://: settings cannot reach the far line.
+    bool IsRawNetworkPort() const;
 
     // Sends the bytes unchanged: what the driver does not take at once waits,
     // in order, until the line takes it. A request that does not fit beside
@@ -79,17 +92,32 @@ public:
 
     // True once the device went away while open (an adapter pulled out).
     bool IsLinkLost() const { return m_bLinkLost; }
+    // Why, for a network line (the connection dropped, the server fell
+    // silent, it turned us away); empty for a local device.
+    const QString& LinkLostText() const { return m_strLostText; }
+    // The server closed the connection after sending only text: it is busy
+    // with another client, so the port was in effect never opened.
+    bool LinkLostAsBusy() const { return m_bLostBusy; }
     // The device path the port number was mapped to when it was opened.
     QString DevicePath() const { return m_strDevice; }
 
-    // What to do to be let open serial ports: join the dialout group.
-    static QString DialoutAdvice();
+    // What to do to be let open these devices: join the group (other than
+    // root's) that may read and write them; where there is none (a pty, a
+    // console UART with mode 600) joining a group would not help, and the
+    // advice says so.
+    static QString AccessAdvice(const QStringList& devices);
     // How many serial devices, and which, this user may not open (so that the
-    // port list leaves them out), with DialoutAdvice; empty when there are none.
+    // port list leaves them out), with AccessAdvice; empty when there are none.
     static QString DeniedDevicesHint();
+    // When no COM name is present at all: that no serial port was found, and
+    // what to plug in or where to map a device; empty otherwise.
+    static QString NoPortFoundText();
 
 signals:
     void OnComm();
+    // The end of StartPortOpen's open on the event loop: the reason it failed,
+    // or empty when the port is now open.
+    void PortOpenEnded(const QString& error);
     // Raised once when the device goes away while open.
     void LinkLost();
 
@@ -101,7 +129,9 @@ private:
     void RaiseReceiveEvent();
     void DropLink();
     static CLineSettings ParseSettings(const QString& settings);
-    void OpenPort();
+    void OpenPort(bool wait = true);
+    void OpenNetworkPort(const QString& url, bool wait);
+    void TakeArrived(const QByteArray& bytes);
     void ClosePort();
     void ThrowIfLost() const;
     void ThrowIfOpenForMove() const;
@@ -129,4 +159,8 @@ private:
     // queue (EAGAIN) for a lost device.
     QByteArray m_output;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
+    std::unique_ptr<CNetworkLine> m_pNet;
+    int m_nOpenSerial = 0; // tells a late open result from the current open
+    QString m_strLostText;
+    bool m_bLostBusy = false;
 };

@@ -1,5 +1,6 @@
 #include "serial/ComNames.h"
 
+#include "serial/NetworkAddress.h"
 #include "serial/PortLock.h"
 
 #include <QFile>
@@ -67,6 +68,15 @@ QString ComDevicePath(int n) {
         return {};
     const QFileInfo link(ComPortDirectory() + u'/' + ComPortName(n));
     if (link.isSymLink()) {
+        // A URL target is taken as written: it names a serial server, not a file.
+        char written[512];
+        const QByteArray native = QFile::encodeName(link.filePath());
+        const ssize_t length = readlink(native.constData(), written, sizeof written);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof written) {
+            const QString url = QFile::decodeName(QByteArray(written, length));
+            if (CNetworkAddress::IsNetworkPortName(url))
+                return url;
+        }
         const QString target = link.canonicalFilePath();
         return target.isEmpty() ? link.symLinkTarget() : target;
     }
@@ -74,12 +84,25 @@ QString ComDevicePath(int n) {
 }
 
 bool IsComPortPresent(int n) {
-    const QString path = ComDevicePath(n);
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    return IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0 &&
-           !ReadPortLock(path).IsHeld();
+    return ProbeComPort(n).IsPresent();
+}
+
+CComPortProbe ProbeComPort(int n) {
+    CComPortProbe probe;
+    probe.strDevice = ComDevicePath(n);
+    if (probe.strDevice.isEmpty())
+        return probe;
+    // A network port is present while its link is there: looking further would
+    // mean connecting, and a server may drop its current client for a new one.
+    if (CNetworkAddress::IsNetworkPortName(probe.strDevice)) {
+        probe.bUsable = CNetworkAddress::Parse(probe.strDevice).has_value();
+        return probe;
+    }
+    const QByteArray native = QFile::encodeName(probe.strDevice);
+    probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
+    if (probe.bUsable)
+        probe.lock = ReadPortLock(probe.strDevice);
+    return probe;
 }
 
 QStringList ComDevicesDeniedToUser() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comport/ComTable.h"
+#include "serial/PortLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ QString ComPortDirectory();
 QString ComPortName(int n);
 
 // The device COMn names: the target of the link COMn in the port directory
-// when there is one, else DefaultComDevice(n). Empty for numbers outside
-// 1..16.
+// when there is one (a URL target, rfc2217:// or socket://, as written), else
+// DefaultComDevice(n). Empty for numbers outside 1..16.
 QString ComDevicePath(int n);
 
 // True when COMn's device is a terminal with hardware behind it (sysfs classes
@@ -25,7 +26,18 @@ QString ComDevicePath(int n);
 // slave), this user may open it for reading and writing, and no other program
 // holds it (its lock file names no living process). The device itself is never
 // opened, so probing changes no line state (DTR and RTS stay as they are).
+// A COMn linked to a network port's URL is present while the link exists.
 bool IsComPortPresent(int n);
+
+// What IsComPortPresent looks at, for a caller that keeps it and asks again
+// later (the window's rescan).
+struct CComPortProbe {
+    QString strDevice;    // ComDevicePath(n)
+    bool bUsable = false; // a serial port this user may open for reading and writing
+    CPortLock lock;       // read only when bUsable
+    bool IsPresent() const { return bUsable && !lock.IsHeld(); }
+};
+CComPortProbe ProbeComPort(int n);
 
 // The devices behind COM1..COM16 that are serial ports as IsComPortPresent
 // judges them but that this user may not open for reading and writing, so that

@@ -21,7 +21,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace {
 // An input speed field of 0 means "same as output", as a fresh line has it.
-bool SetSpeed(int descriptor, tcflag_t code, int rate, bool onlyIfCustom) {
+bool SetSpeed(int descriptor, tcflag_t code, int rate, bool onlyIfCustom, int* taken) {
     termios2 tio{};
     if (descriptor < 0 || ioctl(descriptor, TCGETS2, &tio) != 0)
         return false;
@@ -33,20 +33,27 @@ bool SetSpeed(int descriptor, tcflag_t code, int rate, bool onlyIfCustom) {
     tio.c_ospeed = static_cast<speed_t>(rate);
     if (ioctl(descriptor, TCSETS2, &tio) != 0)
         return false;
+    // A UART takes the call and sets the nearest rate it can make, or none.
     termios2 check{};
-    return ioctl(descriptor, TCGETS2, &check) == 0 && check.c_ospeed == tio.c_ospeed;
+    if (ioctl(descriptor, TCGETS2, &check) != 0)
+        return false;
+    if (check.c_ospeed == tio.c_ospeed)
+        return true;
+    if (taken != nullptr)
+        *taken = static_cast<int>(check.c_ospeed);
+    return false;
 }
 } // namespace
 
-bool SetCustomSpeed(int descriptor, int rate) {
-    return rate > 0 && SetSpeed(descriptor, BOTHER, rate, false);
+bool SetCustomSpeed(int descriptor, int rate, int* taken) {
+    return rate > 0 && SetSpeed(descriptor, BOTHER, rate, false, taken);
 }
 
 void ResetCustomSpeed(int descriptor) {
-    SetSpeed(descriptor, B9600, 9600, true);
+    SetSpeed(descriptor, B9600, 9600, true, nullptr);
 }
 #else
-bool SetCustomSpeed(int, int) {
+bool SetCustomSpeed(int, int, int*) {
     return false;
 }
 void ResetCustomSpeed(int) {}

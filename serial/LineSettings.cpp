@@ -34,7 +34,9 @@ bool IsAllDigits(const QString& s) {
     return true;
 }
 
-QString ParityName(QSerialPort::Parity parity) {
+} // namespace
+
+QString CLineSettings::ParityName(QSerialPort::Parity parity) {
     switch (parity) {
     case QSerialPort::EvenParity:
         return QStringLiteral("e");
@@ -49,7 +51,7 @@ QString ParityName(QSerialPort::Parity parity) {
     }
 }
 
-QString StopBitsName(QSerialPort::StopBits stopBits) {
+QString CLineSettings::StopBitsName(QSerialPort::StopBits stopBits) {
     switch (stopBits) {
     case QSerialPort::OneAndHalfStop:
         return QStringLiteral("1.5");
@@ -59,7 +61,6 @@ QString StopBitsName(QSerialPort::StopBits stopBits) {
         return QStringLiteral("1");
     }
 }
-} // namespace
 
 CLineSettings CLineSettings::Parse(const QString& text) {
     const QStringList fields = text.split(u',');
@@ -143,10 +144,23 @@ void CLineSettings::ApplyTo(QSerialPort& port, bool lineless) const {
     if (!port.setStopBits(lineStopBits))
         ThrowRefusedField(QCoreApplication::translate("CLineSettings", "停止位"),
                           StopBitsName(stopBits), port.errorString());
-    const bool speedSet =
-        IsStandardSpeed(nBaud) ? port.setBaudRate(nBaud) : SetCustomSpeed(descriptor, nBaud);
-    if (!speedSet)
-        ThrowRefusedField(QCoreApplication::translate("CLineSettings", "波特率"),
-                          QString::number(nBaud),
-                          IsStandardSpeed(nBaud) ? port.errorString() : qt_error_string(errno));
+    if (IsStandardSpeed(nBaud)) {
+        if (!port.setBaudRate(nBaud))
+            ThrowRefusedField(QCoreApplication::translate("CLineSettings", "波特率"),
+                              QString::number(nBaud), port.errorString());
+        return;
+    }
+    int taken = -1;
+    if (SetCustomSpeed(descriptor, nBaud, &taken))
+        return;
+    // The driver may take the call and keep another rate, with no error of its own.
+    const int error = errno;
+    const QString reason =
+        taken > 0
+            ? QCoreApplication::translate("CLineSettings", "设备没有采用这个波特率，实际为 %1")
+                  .arg(taken)
+        : taken == 0 ? QCoreApplication::translate("CLineSettings", "设备没有采用这个波特率")
+                     : qt_error_string(error);
+    ThrowRefusedField(QCoreApplication::translate("CLineSettings", "波特率"),
+                      QString::number(nBaud), reason);
 }

@@ -23,4 +23,8 @@ struct CLineSettings {
     // keeps 8 data bits without parity, so those two fields are not held
     // against it (lineless), and a simulated sensor serves any settings.
     void ApplyTo(QSerialPort& port, bool lineless = false) const;
+
+    // The fields as the settings text writes them: "n", "1.5" …
+    static QString ParityName(QSerialPort::Parity parity);
+    static QString StopBitsName(QSerialPort::StopBits stopBits);
 };

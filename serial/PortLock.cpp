@@ -7,6 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // QSerialPort's own search order, so that the file found here is the one it
@@ -21,15 +25,136 @@ bool IsProcessAlive(long long pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// The first line holds the process id, in decimal, perhaps padded with blanks
-// (the ten-character ASCII form).
-long long LockOwner(const QByteArray& content) {
+// What a file type is when it is no lock file.
+CPortLock::Foreign ForeignType(mode_t mode) {
+    if (S_ISREG(mode))
+        return CPortLock::Foreign::None;
+    if (S_ISLNK(mode))
+        return CPortLock::Foreign::Link;
+    if (S_ISFIFO(mode))
+        return CPortLock::Foreign::Fifo;
+    if (S_ISDIR(mode))
+        return CPortLock::Foreign::Directory;
+    if (S_ISSOCK(mode))
+        return CPortLock::Foreign::Socket;
+    return CPortLock::Foreign::Device;
+}
+
+// Sorts out a regular file by its size; false when it is too large to be read.
+bool FitsALockFile(CPortLock& lock, const struct stat& info) {
+    lock.nSize = static_cast<long long>(info.st_size);
+    if (lock.nSize <= PORT_LOCK_MAX_BYTES)
+        return true;
+    lock.foreign = CPortLock::Foreign::TooLarge;
+    return false;
+}
+
+// At most one byte more than a lock file holds, so that a file that grew
+// since it was looked at still shows as too large.
+QByteArray ReadBounded(int fd) {
+    std::array<char, PORT_LOCK_MAX_BYTES + 1> buffer{};
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return QByteArray(buffer.data(), static_cast<qsizetype>(got));
+}
+
+// The file's content when it is a regular file of lock-file size; otherwise
+// the lock is marked with what stands there instead.
+std::optional<QByteArray> ReadLockContent(CPortLock& lock, const QByteArray& native) {
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return std::nullopt; // absent, or in a folder we may not look into
+    lock.bExists = true;
+    lock.foreign = ForeignType(info.st_mode);
+    if (lock.foreign != CPortLock::Foreign::None || !FitsALockFile(lock, info))
+        return std::nullopt;
+    // The name may be changed between the look and the open: never follow a
+    // link, never wait for a writer, and judge what was opened.
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            lock.bExists = false;
+        else
+            lock.foreign =
+                errno == ELOOP ? CPortLock::Foreign::Link : CPortLock::Foreign::Unreadable;
+        return std::nullopt;
+    }
+    std::optional<QByteArray> content;
+    if (::fstat(fd, &info) == 0) {
+        lock.foreign = ForeignType(info.st_mode);
+        if (lock.foreign == CPortLock::Foreign::None && FitsALockFile(lock, info)) {
+            content = ReadBounded(fd);
+            if (content->size() > PORT_LOCK_MAX_BYTES) {
+                lock.foreign = CPortLock::Foreign::TooLarge;
+                content.reset();
+            }
+        }
+    } else {
+        lock.foreign = CPortLock::Foreign::Unreadable;
+    }
+    ::close(fd);
+    return content;
+}
+
+// Whether this user may delete the file: a writable folder, and where the
+// folder is sticky (the lock directory is), the file or the folder is ours.
+bool MayRemove(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat folderInfo {};
+    struct stat fileInfo {};
+    if (::access(folder.constData(), W_OK | X_OK) != 0 ||
+        ::stat(folder.constData(), &folderInfo) != 0 || ::lstat(file.constData(), &fileInfo) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return (folderInfo.st_mode & S_ISVTX) == 0 || user == 0 || fileInfo.st_uid == user ||
+           folderInfo.st_uid == user;
+}
+
+QString RemoveCommand(const QString& path) {
+    return (MayRemove(path) ? QStringLiteral("rm ") : QStringLiteral("sudo rm ")) + path;
+}
+
+QString ForeignText(const CPortLock& lock) {
+    switch (lock.foreign) {
+    case CPortLock::Foreign::Link:
+        return QCoreApplication::translate("CPortLock", "符号链接");
+    case CPortLock::Foreign::Fifo:
+        return QCoreApplication::translate("CPortLock", "FIFO");
+    case CPortLock::Foreign::Directory:
+        return QCoreApplication::translate("CPortLock", "文件夹");
+    case CPortLock::Foreign::Device:
+        return QCoreApplication::translate("CPortLock", "设备文件");
+    case CPortLock::Foreign::Socket:
+        return QCoreApplication::translate("CPortLock", "套接字");
+    case CPortLock::Foreign::Unreadable:
+        return QCoreApplication::translate("CPortLock", "当前用户无权读取的文件");
+    case CPortLock::Foreign::TooLarge:
+        return QCoreApplication::translate("CPortLock", "%1 字节的文件，比任何锁文件都大")
+            .arg(lock.nSize);
+    case CPortLock::Foreign::NoPid:
+        return QCoreApplication::translate("CPortLock", "内容不是进程号");
+    case CPortLock::Foreign::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+long long PortLockOwner(const QByteArray& content) {
     const QByteArray first = content.left(content.indexOf('\n')).trimmed();
     bool ok = false;
     const long long pid = first.toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
 }
-} // namespace
 
 QString PortLockFilePath(const QString& devicePath) {
     QString name = devicePath;
@@ -46,34 +171,58 @@ QString PortLockFilePath(const QString& devicePath) {
     return {};
 }
 
-CPortLock ReadPortLock(const QString& devicePath) {
-    CPortLock lock;
-    lock.strPath = PortLockFilePath(devicePath);
-    if (lock.strPath.isEmpty())
-        return lock;
-    QFile file(lock.strPath);
-    // A lock file we may not read still stands for a holder we cannot name.
-    lock.bExists = QFileInfo::exists(lock.strPath);
-    if (!lock.bExists)
-        return lock;
-    if (!file.open(QIODevice::ReadOnly)) {
-        lock.bOwnerAlive = true;
-        return lock;
+QStringList PortLockSearchDirectories() {
+    QStringList directories;
+    for (const char* directory : LOCK_DIRECTORIES) {
+        const QFileInfo info(QString::fromLatin1(directory));
+        directories << info.filePath();
+        if (info.isReadable() && info.isWritable())
+            break;
     }
-    lock.nPid = LockOwner(file.read(256));
+    return directories;
+}
+
+bool CPortLock::IsHeldNow() const {
+    return bExists && foreign == Foreign::None && (nPid > 0 ? IsProcessAlive(nPid) : bOwnerAlive);
+}
+
+CPortLock ReadPortLockFile(const QString& lockPath) {
+    CPortLock lock;
+    lock.strPath = lockPath;
+    if (lockPath.isEmpty())
+        return lock;
+    const std::optional<QByteArray> content = ReadLockContent(lock, QFile::encodeName(lockPath));
+    if (!content)
+        return lock;
+    lock.nPid = PortLockOwner(*content);
+    if (lock.nPid == 0)
+        lock.foreign = CPortLock::Foreign::NoPid;
     lock.bOwnerAlive = IsProcessAlive(lock.nPid);
     return lock;
 }
 
+CPortLock ReadPortLock(const QString& devicePath) {
+    return ReadPortLockFile(PortLockFilePath(devicePath));
+}
+
 QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock) {
+    if (lock.IsForeign())
+        return QCoreApplication::translate(
+                   "CPortLock",
+                   "串口 %1 打不开：锁文件 %2 不是锁文件（%3）：请删除它（%4）后重试。")
+            .arg(portLabel, lock.strPath, ForeignText(lock), RemoveCommand(lock.strPath));
     if (lock.IsStale())
         return QCoreApplication::translate(
-                   "CPortLock", "串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，"
-                                "没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件"
-                                "（sudo rm %2）后重新打开串口。")
+                   "CPortLock",
+                   "串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，"
+                   "没有正在运行的程序占用该串口）%4。请删除该文件（%5）后重新打开串口。")
             .arg(portLabel, lock.strPath,
                  lock.nPid > 0 ? QString::number(lock.nPid)
-                               : QCoreApplication::translate("CPortLock", "未知"));
+                               : QCoreApplication::translate("CPortLock", "未知"),
+                 MayRemove(lock.strPath)
+                     ? QString()
+                     : QCoreApplication::translate("CPortLock", "，而当前用户无权删除它"),
+                 RemoveCommand(lock.strPath));
     const QString holder = lock.IsHeld() && lock.nPid > 0
                                ? QCoreApplication::translate("CPortLock", "（进程 %1，锁文件 %2）")
                                      .arg(QString::number(lock.nPid), lock.strPath)

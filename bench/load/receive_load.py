@@ -9,17 +9,22 @@ by the LD_PRELOAD shim beside this script).
 Modes:
   rate     a random stream at the 115200-baud rate (11,520 bytes a second)
   flat     the same stream as fast as the program takes it
-  card     the simulated sensor's continuous output (a card frame every 200 ms)
+  card     the simulated sensor's continuous output (an 8-byte card frame every
+           --interval ms, 200 by default)
   idle     nothing arrives; the port open (--closed: the tool's port closed)
   startup  exec to the main window's first expose, and RSS then (10 runs)
 
 Every --sample seconds it prints CPU seconds (all threads, from
-/proc/PID/task/*/schedstat), RSS and the bytes taken in so far (written minus
-what still waits in the pty). For the tool it then copies the receive box
+/proc/PID/task/*/schedstat), the wake-ups (voluntary context switches of all
+threads, from /proc/PID/task/*/status; a thread that ended keeps its last count), RSS and the bytes taken in so far
+(written minus what still waits in the pty). For the tool it then copies the receive box
 through the clipboard and checks that every byte arrived once, in order.
 
 The stream never holds the frame start 0x68, so no reply frame (and no
 checksum message box) comes out of it.
+
+--wrap runs the tool under another program, such as heaptrack
+(--wrap "heaptrack -o /tmp/card"); CPU and RSS are then the tool's own.
 
 Needs Xvfb, xdotool and xclip; a C compiler for the shim.
 Example: bench/load/receive_load.py --program tool --mode rate --bytes 10M
@@ -27,6 +32,7 @@ Example: bench/load/receive_load.py --program tool --mode rate --bytes 10M
 
 import argparse
 import fcntl
+import shlex
 import json
 import os
 import random
@@ -57,19 +63,53 @@ def parse_size(text):
 
 def stream_bytes(size, seed=1):
     rnd = random.Random(seed)
-    data = bytearray(rnd.randbytes(size))
+    # In blocks: one call cannot make more than 256 MB.
+    data = bytearray()
+    while len(data) < size:
+        data += rnd.randbytes(min(1 << 26, size - len(data)))
     return bytes(data.replace(b"\x68", b"\x69"))
 
 
-def cpu_seconds(pid):
-    total = 0
+# What each thread showed when last read, so that a thread that ends (a pool
+# thread that expires, say) keeps what it used instead of taking it off the sum.
+_TASKS = {}
+
+
+def _task_sum(pid, kind, read_task):
+    seen = _TASKS.setdefault((pid, kind), {})
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
+            try:
+                seen[task] = read_task(f"/proc/{pid}/task/{task}")
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                pass
     except (FileNotFoundError, ProcessLookupError):
         pass
-    return total / 1e9
+    return sum(seen.values())
+
+
+def _task_cpu_ns(path):
+    with open(f"{path}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def _task_voluntary_switches(path):
+    with open(f"{path}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread the process has had since it was first read."""
+    return _task_sum(pid, "cpu", _task_cpu_ns) / 1e9
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread: each is a sleep that a
+    wake-up ended."""
+    return _task_sum(pid, "wakeups", _task_voluntary_switches)
 
 
 def rss_kb(pid):
@@ -147,6 +187,28 @@ def holds(pid, path):
     return False
 
 
+def find_descendant(root, exe):
+    """The process below root (a wrapper) that runs exe."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                if os.path.realpath(f"/proc/{pid}/exe") != os.path.realpath(exe):
+                    continue
+                parent = int(pid)
+                while parent > 1:
+                    if parent == root:
+                        return int(pid)
+                    with open(f"/proc/{parent}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+        time.sleep(0.05)
+    raise RuntimeError(f"no {exe} below process {root}")
+
+
 def build_shim(work):
     out = os.path.join(work, "tiocm_shim.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out,
@@ -157,7 +219,7 @@ def build_shim(work):
 class Program:
     """One program on its own display, with a pty or the simulator as its port."""
 
-    def __init__(self, kind, build, display, work, slave_path, open_port=True):
+    def __init__(self, kind, build, display, work, slave_path, open_port=True, wrap=None):
         self.kind = kind
         self.display = display
         self.slave_path = slave_path
@@ -172,7 +234,7 @@ class Program:
             if not os.path.lexists(link):
                 os.symlink(slave_path, link)
             env["QLN72T_PORT_DIR"] = ports
-            cmd = [os.path.join(build, "app", "qln72t-setup")]
+            cmd = shlex.split(wrap or "") + [os.path.join(build, "app", "qln72t-setup")]
             self.title = TOOL_TITLE
         elif kind == "gtkterm":
             env["LD_PRELOAD"] = build_shim(work)
@@ -206,6 +268,7 @@ class Program:
                                      stderr=open(os.path.join(work, f"{kind}.err"), "w"))
         self.window = find_window(display, self.title)
         self.t_window = time.time()
+        self.own_pid = self.proc.pid if not wrap else find_descendant(self.proc.pid, cmd[-1])
         if open_port:
             self.open_port()
 
@@ -219,14 +282,14 @@ class Program:
             xdotool(self.display, "windowfocus", "--sync", self.window)
             xdotool(self.display, "key", "alt+o")
         deadline = time.time() + 20
-        while not holds(self.proc.pid, self.slave_path):
+        while not holds(self.pid, self.slave_path):
             if time.time() > deadline:
                 raise RuntimeError(f"{self.kind} did not open {self.slave_path}")
             time.sleep(0.05)
 
     @property
     def pid(self):
-        return self.proc.pid
+        return self.own_pid
 
     def receive_text(self):
         """The tool's receive box, through the clipboard."""
@@ -242,6 +305,14 @@ class Program:
             time.sleep(1)
 
     def close(self):
+        if self.own_pid != self.proc.pid:
+            # A wrapper waits for the tool, which ends on the signal and lets
+            # the wrapper write what it recorded.
+            try:
+                os.kill(self.own_pid, signal.SIGTERM)
+                self.proc.wait(120)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                pass
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
@@ -287,8 +358,9 @@ def sample_loop(prog, sample, stop, feeder=None, slave_fd=None, log=print):
     rows = []
     t0 = time.time()
     cpu0 = cpu_seconds(prog.pid)
+    wake0 = wakeups(prog.pid)
     rss0 = rss_kb(prog.pid)
-    rows.append(dict(t=0.0, cpu=0.0, rss_kb=rss0, intake=0, written=0))
+    rows.append(dict(t=0.0, cpu=0.0, wakeups=0, rss_kb=rss0, intake=0, written=0))
     next_row = time.time() + sample
     while True:
         # Looks often whether the stream is all in, so the intake rate is not
@@ -301,10 +373,11 @@ def sample_loop(prog, sample, stop, feeder=None, slave_fd=None, log=print):
         next_row += sample
         intake = written - queued(slave_fd) if feeder else 0
         row = dict(t=round(time.time() - t0, 2), cpu=round(cpu_seconds(prog.pid) - cpu0, 4),
-                   rss_kb=rss_kb(prog.pid), intake=intake, written=written)
+                   wakeups=wakeups(prog.pid) - wake0, rss_kb=rss_kb(prog.pid), intake=intake,
+                   written=written)
         rows.append(row)
-        log(f"{prog.kind:8} t={row['t']:7.1f}s cpu={row['cpu']:8.3f}s rss={row['rss_kb'] / 1024:7.1f}MB "
-            f"intake={intake / 1e6:8.3f}MB")
+        log(f"{prog.kind:8} t={row['t']:7.1f}s cpu={row['cpu']:8.3f}s wakeups={row['wakeups']:7d} "
+            f"rss={row['rss_kb'] / 1024:7.1f}MB intake={intake / 1e6:8.3f}MB")
         if prog.proc.poll() is not None:
             log(f"{prog.kind} exited with {prog.proc.returncode}")
             break
@@ -353,6 +426,7 @@ def summarise(kind, mode, rows, sample, total=None):
             s["last_over_first_5min"] = last / first if first else float("nan")
     if mode == "idle":
         s["idle_core_percent"] = 100 * rows[-1]["cpu"] / rows[-1]["t"]
+        s["idle_wakeups_per_s"] = rows[-1]["wakeups"] / rows[-1]["t"]
     return s
 
 
@@ -361,7 +435,7 @@ def run_stream(args, work, display, log):
     tty.setraw(slave)
     termios.tcsetattr(slave, termios.TCSANOW, termios.tcgetattr(slave))
     slave_path = os.ttyname(slave)
-    prog = Program(args.program, args.build, display, work, slave_path)
+    prog = Program(args.program, args.build, display, work, slave_path, wrap=args.wrap)
     time.sleep(1)
     total = args.bytes
     data = stream_bytes(total)
@@ -395,16 +469,66 @@ def run_card(args, work, display, log):
     os.makedirs(ports, exist_ok=True)
     sim = subprocess.Popen([os.path.join(args.build, "sim", "qln72t-sim"), "--port-dir", ports,
                             "--com", str(TOOL_COM), "--card", "12345678", "--continuous",
-                            "--interval", "200"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True)
+                            "--interval", str(args.interval)], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
     slave_path = sim.stdout.readline().strip()
-    prog = Program(args.program, args.build, display, work, slave_path)
+    prog = Program(args.program, args.build, display, work, slave_path, wrap=args.wrap)
     deadline = time.time() + (args.seconds or 3600)
+    sent_at_start = sim_bytes_sent(sim)
+    t_first = time.time() - prog.t_exec
     rows = sample_loop(prog, args.sample, lambda row: time.time() >= deadline, log=log)
+    t_last = time.time() - prog.t_exec
+    sent = sim_bytes_sent(sim) - sent_at_start
     prog.close()
     sim.terminate()
     sim.wait()
-    return summarise(args.program, "card", rows, args.sample), rows
+    s = summarise(args.program, "card", rows, args.sample)
+    s["interval_ms"] = args.interval
+    s["received_bytes"] = sent
+    if sent:
+        s["rss_growth_per_byte"] = (rows[-1]["rss_kb"] - rows[0]["rss_kb"]) * 1024 / sent
+        heap = heap_growth(args.wrap, t_first, t_last)
+        if heap is not None:
+            s["heap_growth_bytes"] = heap
+            s["heap_growth_per_byte"] = heap / sent
+    return s, rows
+
+
+def heap_growth(wrap, t_first, t_last, window=10):
+    """Under heaptrack: the heap still allocated at the end of the samples
+    minus that at their start, each the median of the snapshots in `window`
+    seconds there (times since the tool started)."""
+    words = shlex.split(wrap or "")
+    if not words or os.path.basename(words[0]) != "heaptrack" or "-o" not in words:
+        return None
+    out = words[words.index("-o") + 1]
+    found = [f for f in (out + ".zst", out + ".gz", out) if os.path.exists(f)]
+    if not found:
+        return None
+    massif = out + ".massif"
+    subprocess.run(["heaptrack_print", "-f", found[0], "-M", massif, "-p", "0", "-a", "0",
+                    "-T", "0", "-l", "0"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    snaps, t = [], None
+    with open(massif) as f:
+        for line in f:
+            if line.startswith("time="):
+                t = float(line.split("=")[1])
+            elif line.startswith("mem_heap_B=") and t is not None:
+                snaps.append((t, int(line.split("=")[1])))
+    start = [b for t, b in snaps if t_first <= t <= t_first + window]
+    end = [b for t, b in snaps if t_last - window <= t <= t_last]
+    if not start or not end:
+        return None
+    return statistics.median(end) - statistics.median(start)
+
+
+def sim_bytes_sent(sim):
+    """What the simulator has written so far, from its stats line."""
+    sim.send_signal(signal.SIGUSR2)
+    for line in sim.stdout:
+        if line.startswith("stats "):
+            return int(line.split("sent=")[1].split()[0])
+    return 0
 
 
 def run_idle(args, work, display, log):
@@ -452,6 +576,8 @@ def main():
     p.add_argument("--seconds", type=float, default=0, help="stop after this long (0: mode default)")
     p.add_argument("--sample", type=float, default=5)
     p.add_argument("--closed", action="store_true", help="idle: leave the tool's port closed")
+    p.add_argument("--interval", type=int, default=200, help="card: ms between frames")
+    p.add_argument("--wrap", help="run the tool under this command, e.g. \"heaptrack -o FILE\"")
     p.add_argument("--runs", type=int, default=10)
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--no-check", action="store_true", help="skip the clipboard check of the echo")

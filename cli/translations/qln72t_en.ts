@@ -96,10 +96,6 @@
         <translation>option %1 takes no value.</translation>
     </message>
     <message>
-        <source>--bauds 中波特率 %1 出现了两次。</source>
-        <translation>baud rate %1 is listed twice in --bauds.</translation>
-    </message>
-    <message>
         <source>未知选项“%1”。</source>
         <translation>unknown option &quot;%1&quot;.</translation>
     </message>
@@ -112,20 +108,8 @@
         <translation>unknown command &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>选项 %1 不能用于 %2。</source>
-        <translation>option %1 does not go with %2.</translation>
-    </message>
-    <message>
-        <source>--no-wait 只能用于 set-baud、output-content、output-mode 和 write-card。</source>
-        <translation>--no-wait goes only with set-baud, output-content, output-mode and write-card.</translation>
-    </message>
-    <message>
         <source>ports 列出本机所有现有的串口，不用 --port。</source>
         <translation>ports lists every present port of this machine and takes no --port.</translation>
-    </message>
-    <message>
-        <source>%1 需要用 --port 指定串口（或 --port all）。</source>
-        <translation>%1 needs a port: give --port (or --port all).</translation>
     </message>
     <message>
         <source>--port all 已包括所有串口，不能再与其他 --port 同用。</source>
@@ -145,112 +129,12 @@ code a script can trust.
 </translation>
     </message>
     <message>
-        <source>命令:
-  ports                       列出本机现有的串口 COM1～COM16 及其设备
-  read-address                读传感器地址
-  write-address NEW           把地址改为 NEW（0～255），报告原地址和新地址
-  read-card [--address A]     读卡；不给 --address 时先读地址
-  write-card B1B2B3B4         向卡写四个十六进制字节，如 12345678 或
-                              &quot;12 34 56 78&quot;
-  set-baud RATE               设置传感器波特率：2400 4800 9600 38400 57600
-                              115200
-  output-content data|card-number
-                              默认输出数据 / 默认输出卡号
-  output-mode continuous|single|answer
-                              扫描连续输出 / 扫描单次输出 / 应答式输出
-  monitor [--raw]             显示收到的每个应答（带时间；--raw 另显示
-                              十六进制字节），直到按 Ctrl+C
-  find [--bauds LIST] [--sequential]
-                              在每个串口上依次用各波特率（默认全部六种，
-                              LIST 如 9600,38400）读地址，报告哪些串口的
-                              传感器应答、在哪个波特率和地址；默认同时
-                              探测所有串口，--sequential 逐个探测
-</source>
-        <translation>Commands:
-  ports                       list the present ports COM1..COM16 and their
-                              devices
-  read-address                read the sensor&apos;s address
-  write-address NEW           give the sensor the address NEW (0..255); reports
-                              the old and the new address
-  read-card [--address A]     read the card; without --address the address is
-                              read first
-  write-card B1B2B3B4         write four hex bytes to the card, such as
-                              12345678 or &quot;12 34 56 78&quot;
-  set-baud RATE               set the sensor&apos;s baud rate: 2400 4800 9600 38400
-                              57600 115200
-  output-content data|card-number
-                              output the card&apos;s data / its card number
-  output-mode continuous|single|answer
-                              output continuously while scanning / once per
-                              scan / only when asked
-  monitor [--raw]             print every reply as it arrives, decoded and time
-                              stamped (--raw: also its bytes in hex), until
-                              Ctrl+C
-  find [--bauds LIST] [--sequential]
-                              read the address on every port at each baud rate
-                              (all six, or a LIST such as 9600,38400) and report
-                              which ports answer, at which rate and address; the
-                              ports are probed at once, or one after another
-                              with --sequential
-</translation>
-    </message>
-    <message>
-        <source>选项:
-  --port COMn|DEVICE|all      要用的串口：COM 名（与设置软件相同的对应：先看
-                              串口目录中的链接，再用默认表）、设备路径，或
-                              all（所有现有串口）；可给多次，命令在所有串口
-                              上同时执行，按给出的顺序每个串口报告一行。
-                              ports 和 find 不给时用所有现有串口
-  --line SETTINGS             线路参数：波特率,校验位,数据位,停止位，默认
-                              9600,n,8,1（find 只用其中的校验位、数据位和
-                              停止位）
-  --timeout MS                每次等待应答的时间，默认 1000 毫秒
-  --retries N                 超时后重发请求的次数，默认 0
-  --no-wait                   set-baud、output-content、output-mode 和
-                              write-card 只发送，不等应答
-  --json                      每个结果输出一行 JSON
-  -h, --help                  显示本帮助
-  --version                   显示版本
-</source>
-        <translation>Options:
-  --port COMn|DEVICE|all      the port to use: a COM name (mapped as the setup
-                              window maps it: a link in the port directory
-                              first, then the default table), a device path,
-                              or all for every present port; give it several
-                              times to run the command on all of them at once,
-                              one result line per port in the order given.
-                              ports and find use every present port without it
-  --line SETTINGS             line settings baud,parity,data bits,stop bits;
-                              default 9600,n,8,1 (find uses only parity, data
-                              and stop bits)
-  --timeout MS                how long each wait for a reply lasts; default
-                              1000 ms
-  --retries N                 how often a request is sent again after a
-                              timeout; default 0
-  --no-wait                   set-baud, output-content, output-mode and
-                              write-card only send, without waiting for a reply
-  --json                      print each result as one line of JSON
-  -h, --help                  show this help
-  --version                   show the version
-</translation>
-    </message>
-    <message>
-        <source>环境:
-  QLN72T_PORT_DIR             COMn 链接所在的串口目录，默认
-                              ~/.config/qln72t/ports
-</source>
-        <translation>Environment:
-  QLN72T_PORT_DIR             the port directory holding COMn links; default
-                              ~/.config/qln72t/ports
-</translation>
-    </message>
-    <message>
         <source>%1 和 %2 是同一个设备（%3）。</source>
         <translation>%1 and %2 are the same device (%3).</translation>
     </message>
     <message>
         <source>没有找到任何现有的串口。</source>
-        <translation>no present port found.</translation>
+        <translation>no serial port is present.</translation>
     </message>
     <message>
         <source>：</source>
@@ -273,14 +157,6 @@ code a script can trust.
         <translation>reply with a bad checksum: %1</translation>
     </message>
     <message>
-        <source>%1 毫秒内（共发送 %2 次）没有等到应答，只收到：%3（%4）</source>
-        <translation>no awaited reply within %1 ms (sent %2 times), only: %3 (%4)</translation>
-    </message>
-    <message>
-        <source>%1 毫秒内没有应答（共发送 %2 次）</source>
-        <translation>no reply within %1 ms (sent %2 times)</translation>
-    </message>
-    <message>
         <source>设备已断开</source>
         <translation>the device went away</translation>
     </message>
@@ -295,55 +171,6 @@ code a script can trust.
     <message>
         <source>详见 qln72t --help。</source>
         <translation>See qln72t --help.</translation>
-    </message>
-    <message>
-        <source>用法：qln72t ports [--json]
-  或：qln72t [--port COMn|设备|all]... [选项]... 命令 [参数]
-</source>
-        <translation>Usage: qln72t ports [--json]
-  or:  qln72t [--port COMn|DEVICE|all]... [OPTION]... COMMAND [ARGS]
-</translation>
-    </message>
-    <message>
-        <source>退出码:
-  0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
-  2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
-  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
-有多个串口时取最大的退出码。
-</source>
-        <translation>Exit status:
-  0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
-  2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
-  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
-With several ports the highest code wins.
-</translation>
-    </message>
-    <message>
-        <source>例子:
-  qln72t find                 找出所有串口上的传感器
-  qln72t --port COM3 read-address
-                              读 COM3 上传感器的地址
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              读卡，结果为一行 JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              同时设置两个传感器的波特率
-</source>
-        <translation>Examples:
-  qln72t find                 look for sensors on every present port
-  qln72t --port COM3 read-address
-                              read the address of the sensor on COM3
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              read the card, the result as one line of JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              set the baud rate of two sensors at once
-</translation>
     </message>
     <message>
         <source>等待应答:
@@ -371,6 +198,320 @@ With several ports the highest code wins.
 A reply with a bad checksum is reported and the wait goes on until the timeout.
 The sensor takes new settings only after it is powered off and on again.
 </translation>
+    </message>
+    <message>
+        <source>%1 的参数“%2”无效：应为 %3；是不是要用“%4”？</source>
+        <translation>argument &quot;%2&quot; of %1 is not valid: give %3; did you mean &quot;%4&quot;?</translation>
+    </message>
+    <message>
+        <source>列出本机现有的串口 COM1～COM16 及其设备</source>
+        <translation>list the present ports COM1..COM16 and their
+devices</translation>
+    </message>
+    <message>
+        <source>读传感器地址</source>
+        <translation>read the sensor&apos;s address</translation>
+    </message>
+    <message>
+        <source>把地址改为 NEW（0～255），报告原地址和新地址</source>
+        <translation>give the sensor the address NEW (0..255); reports
+the old and the new address</translation>
+    </message>
+    <message>
+        <source>读卡；不给 --address 时先读地址</source>
+        <translation>read the card; without --address the address is
+read first</translation>
+    </message>
+    <message>
+        <source>向卡写四个十六进制字节，如 12345678 或
+&quot;12 34 56 78&quot;</source>
+        <translation>write four hex bytes to the card, such as
+12345678 or &quot;12 34 56 78&quot;</translation>
+    </message>
+    <message>
+        <source>设置传感器波特率：2400 4800 9600 38400 57600
+115200</source>
+        <translation>set the sensor&apos;s baud rate: 2400 4800 9600 38400
+57600 115200</translation>
+    </message>
+    <message>
+        <source>默认输出数据 / 默认输出卡号</source>
+        <translation>output the card&apos;s data / its card number</translation>
+    </message>
+    <message>
+        <source>扫描连续输出 / 扫描单次输出 / 应答式输出</source>
+        <translation>output continuously while scanning / once per
+scan / only when asked</translation>
+    </message>
+    <message>
+        <source>显示收到的每个应答（带时间），直到按 Ctrl+C</source>
+        <translation>print every reply as it arrives, decoded and time
+stamped, until Ctrl+C</translation>
+    </message>
+    <message>
+        <source>在每个串口上依次用各波特率读地址，报告哪些串口
+的传感器应答、在哪个波特率和地址</source>
+        <translation>read the address on every port at each baud rate
+and report which ports answer, at which rate and
+address</translation>
+    </message>
+    <message>
+        <source>线路参数：波特率,校验位,数据位,停止位，默认
+9600,n,8,1（find 只用其中的校验位、数据位和
+停止位）</source>
+        <translation>line settings baud,parity,data bits,stop bits;
+default 9600,n,8,1 (find uses only parity, data
+and stop bits)</translation>
+    </message>
+    <message>
+        <source>每次等待应答的时间，默认 1000 毫秒</source>
+        <translation>how long each wait for a reply lasts; default
+1000 ms</translation>
+    </message>
+    <message>
+        <source>超时后重发请求的次数，默认 0</source>
+        <translation>how often a request is sent again after a
+timeout; default 0</translation>
+    </message>
+    <message>
+        <source>set-baud、output-content、output-mode 和
+write-card 只发送，不等应答</source>
+        <translation>set-baud, output-content, output-mode and
+write-card only send, without waiting for a reply</translation>
+    </message>
+    <message>
+        <source>每个结果输出一行 JSON</source>
+        <translation>print each result as one line of JSON</translation>
+    </message>
+    <message>
+        <source>read-card：读这个地址（0～255）的卡，不先读地址</source>
+        <translation>read-card: read the card at this address (0..255)
+without reading the address first</translation>
+    </message>
+    <message>
+        <source>monitor：另显示每个应答的十六进制字节</source>
+        <translation>monitor: also print each reply&apos;s bytes in hex</translation>
+    </message>
+    <message>
+        <source>%1 中波特率 %2 出现了两次。</source>
+        <translation>baud rate %2 is given twice in %1.</translation>
+    </message>
+    <message>
+        <source>find：依次试的波特率，如 9600,38400；默认全部
+六种</source>
+        <translation>find: the baud rates to try in turn, such as
+9600,38400; default all six</translation>
+    </message>
+    <message>
+        <source>find：逐个探测串口；默认同时探测所有串口</source>
+        <translation>find: probe the ports one after another; default
+all at once</translation>
+    </message>
+    <message>
+        <source>显示本帮助</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>显示版本</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未知选项“%1”；是不是要用“%2”？</source>
+        <translation>unknown option &quot;%1&quot;; did you mean &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>未知命令“%1”；是不是要用“%2”？</source>
+        <translation>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能用于 %2，只能用于 %3。</source>
+        <translation>option %1 does not go with %2, only with %3.</translation>
+    </message>
+    <message>
+        <source>环境变量 QLN72T_PORT=“%1”：%2</source>
+        <translation>QLN72T_PORT=&quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>%1 需要用 --port 指定串口（或 --port all），或设置环境变量 QLN72T_PORT。</source>
+        <translation>%1 needs a port: give --port (or --port all), or set QLN72T_PORT.</translation>
+    </message>
+    <message>
+        <source>命令:</source>
+        <translation>Commands:</translation>
+    </message>
+    <message>
+        <source>选项:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>退出码:
+  0    所有串口都成功（find：至少一个传感器应答）
+  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
+       应答）
+  2    用法错误
+  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
+  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
+有多个串口时取最大的退出码。
+</source>
+        <translation>Exit status:
+  0    every port succeeded (find: any sensor answered)
+  1    some port gave no reply or a wrong one in time, or its device went away
+       (find: no sensor answered)
+  2    bad usage
+  3    some port could not be opened (missing, taken, no permission, or
+       settings the driver refuses)
+  4    a result could not be written (standard output full or closed, or the
+       program reading it has gone)
+  130  interrupted by Ctrl+C (except monitor, which then ends with 0)
+With several ports the highest code wins.
+</translation>
+    </message>
+    <message>
+        <source>环境:</source>
+        <translation>Environment:</translation>
+    </message>
+    <message>
+        <source>不给 --port 时要用的串口：一个，或用逗号分隔的
+几个，如 COM3,COM4</source>
+        <translation>the ports to use without --port: one, or several
+separated by commas, such as COM3,COM4</translation>
+    </message>
+    <message>
+        <source>COMn 链接所在的串口目录，默认
+~/.config/qln72t/ports</source>
+        <translation>the port directory holding COMn links; default
+~/.config/qln72t/ports</translation>
+    </message>
+    <message>
+        <source>无法写出结果：%1</source>
+        <translation>cannot write the results: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 毫秒内（共发送 %n 次）没有等到应答，只收到：%2（%3）</source>
+        <translation>
+            <numerusform>no awaited reply within %1 ms (sent once), only: %2 (%3)</numerusform>
+            <numerusform>no awaited reply within %1 ms (sent %n times), only: %2 (%3)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 毫秒内没有应答（共发送 %n 次）</source>
+        <translation>
+            <numerusform>no reply within %1 ms (sent once)</numerusform>
+            <numerusform>no reply within %1 ms (sent %n times)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有找到任何现有的串口；%1</source>
+        <translation>no serial port is present; %1</translation>
+    </message>
+    <message>
+        <source>要用的串口：COM 名（与设置软件相同的对应：先看
+串口目录中的链接，再用默认表）、设备路径、网络
+串口的 URL（rfc2217://主机:端口 或
+socket://主机:端口，见下文“网络串口”），或
+all（所有现有串口）；可给多次，命令在所有串口
+上同时执行，按给出的顺序每个串口报告一行。
+不给时用 QLN72T_PORT 中的串口；两者都没有时，
+find 用所有现有串口</source>
+        <translation>the port to use: a COM name (mapped as the setup
+window maps it: a link in the port directory
+first, then the default table), a device path,
+a network port&apos;s URL (rfc2217://HOST:PORT or
+socket://HOST:PORT, see &quot;Network ports&quot; below),
+or all for every present port; give it several
+times to run the command on all of them at once,
+one result line per port in the order given.
+Without it, the ports in QLN72T_PORT; without
+either, find uses every present port</translation>
+    </message>
+    <message>
+        <source>find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的波特率读地址（read-address）。</source>
+        <translation>find cannot run over %1: it tries each baud rate on the far line, and socket:// is raw TCP, which carries no line settings to the serial server. Use rfc2217://, or read the address (read-address) at the rate the server is set to.</translation>
+    </message>
+    <message>
+        <source>用法：qln72t ports [--json]
+  或：qln72t [--port COMn|设备|URL|all]... [选项]... 命令 [参数]
+</source>
+        <translation>Usage: qln72t ports [--json]
+  or:  qln72t [--port COMn|DEVICE|URL|all]... [OPTION]... COMMAND [ARGS]
+</translation>
+    </message>
+    <message>
+        <source>网络串口:
+  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加
+                              RFC 2217：--line 的参数送到对端线路，find 在
+                              对端逐个试波特率。IPv6 写作 [::1]
+  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，
+                              不能用于 find；set-baud 之后还须改服务器的
+                              波特率
+串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s
+rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络
+串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器
+15 秒不应答（rfc2217）算设备断开。
+RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的
+数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001
+station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。
+</source>
+        <translation>Network ports:
+  rfc2217://HOST:PORT         a port on a serial server (such as ser2net),
+                              telnet with RFC 2217: the --line settings reach
+                              the far line, and find tries each rate there.
+                              IPv6 is written [::1]
+  socket://HOST:PORT          raw TCP: the line keeps the server&apos;s own
+                              settings; find refuses it, and after set-baud the
+                              server&apos;s rate must be changed as well
+A link COMn in the port directory whose target is such a URL makes COMn that
+network port (ln -s rfc2217://station7:2001 ~/.config/qln72t/ports/COM5); only
+network ports mapped so are part of ports and --port all. Opening waits 3 s at
+most; a dropped connection, or (rfc2217) a server silent for 15 s, counts as a
+device that went away.
+RFC 2217 and raw TCP carry no encryption and no authentication: anyone on the
+network can read and change what goes to the sensors. Keep them on a trusted
+network, or tunnel them through SSH (ssh -N -L 2001:localhost:2001 station7,
+then rfc2217://localhost:2001) with the server listening on 127.0.0.1 only.
+</translation>
+    </message>
+    <message>
+        <source>例子:
+  qln72t find                 找出所有串口上的传感器
+  qln72t --port COM3 read-address
+                              读 COM3 上传感器的地址
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              读卡，结果为一行 JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              同时设置两个传感器的波特率
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              读 COM3 和 COM4 上传感器的地址
+  qln72t --port rfc2217://station7:2001 read-address
+                              读串口服务器 station7 端口 2001 上传感器的地址
+</source>
+        <translation>Examples:
+  qln72t find                 look for sensors on every present port
+  qln72t --port COM3 read-address
+                              read the address of the sensor on COM3
+  qln72t --port /dev/ttyUSB0 --json read-card
+                              read the card, the result as one line of JSON
+  qln72t --port COM3 --port COM4 set-baud 38400
+                              set the baud rate of two sensors at once
+  QLN72T_PORT=COM3,COM4 qln72t read-address
+                              read the address of the sensors on COM3 and COM4
+  qln72t --port rfc2217://station7:2001 read-address
+                              read the address of the sensor on port 2001 of
+                              the serial server station7
+</translation>
+    </message>
+    <message>
+        <source>传感器改用新波特率后，还须把串口服务器 %1 自己的线路波特率改为 %2，否则再也听不到这个传感器。</source>
+        <translation>once the sensor uses the new baud rate, the line rate of the serial server %1 itself must be changed to %2 as well, or the sensor is not heard any more.</translation>
+    </message>
+    <message>
+        <source>；线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器），送回的数据不算应答</source>
+        <translation>; the line sends back what is sent (a loopback plug, or an RS-485 adapter that hears its own transmitter), and what it sends back is no answer</translation>
     </message>
 </context>
 <context>
@@ -427,13 +568,17 @@ The sensor takes new settings only after it is powered off and on again.
         <source>波特率“%1”超出范围：应为 %2～%3</source>
         <translation>baud rate &quot;%1&quot; is out of range: give %2 to %3</translation>
     </message>
+    <message>
+        <source>设备没有采用这个波特率，实际为 %1</source>
+        <translation>the device did not take it and runs at %1</translation>
+    </message>
+    <message>
+        <source>设备没有采用这个波特率</source>
+        <translation>the device did not take it</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
-    <message>
-        <source>请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。</source>
-        <translation>add your user to the dialout group (sudo usermod -aG dialout $USER), log in again and retry.</translation>
-    </message>
     <message>
         <source>本机有 %1 个串口设备（%2）当前用户无权打开，所以没有列出：%3</source>
         <translation>this user may not open %1 serial device(s) here (%2), so they are not listed: %3</translation>
@@ -506,13 +651,139 @@ The sensor takes new settings only after it is powered off and on again.
         <source>串口参数“%1”无效：没有选择校验位。请在校验位列表中选择 Even、None 或 Odd（在列表中输入的文字不算选择），再打开串口。</source>
         <translation>line settings &quot;%1&quot; are not valid: no parity is chosen. Choose Even, None or Odd in the parity list (text typed into the list does not choose one), then open the port.</translation>
     </message>
+    <message>
+        <source>请把当前用户加入 %1 组（sudo usermod -aG %1 $USER），重新登录后再试。</source>
+        <translation>add your user to the %1 group (sudo usermod -aG %1 $USER), log in again and retry.</translation>
+    </message>
+    <message>
+        <source>串口 %1 正在打开：请等它打开或关闭后再试。</source>
+        <translation>port %1 is being opened: wait until it is open, or close it, and try again.</translation>
+    </message>
+    <message>
+        <source>%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
+        <translation>%1 is a raw TCP port (socket://): baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
+    </message>
+    <message>
+        <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
+        <translation>no group but root&apos;s may read and write the device, so joining a group would not help: ask an administrator to change the device&apos;s permissions (with a udev rule, say) and retry.</translation>
+    </message>
+    <message>
+        <source>没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。</source>
+        <translation>no serial port was found: plug in a USB serial adapter or the serial cable, or link a serial device as COM1 to COM16 in the port directory %1 (for example ln -s /dev/ttyUSB0 %1/COM3). </translation>
+    </message>
+</context>
+<context>
+    <name>CNetworkAddress</name>
+    <message>
+        <source>网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，IPv6 地址写在方括号中，如 rfc2217://[::1]:2001。</source>
+        <translation>network port &quot;%1&quot; is not valid: %2. Write rfc2217://HOST:PORT or socket://HOST:PORT, an IPv6 address in brackets, such as rfc2217://[::1]:2001.</translation>
+    </message>
+    <message>
+        <source>不是 rfc2217:// 或 socket:// 开头</source>
+        <translation>it starts with neither rfc2217:// nor socket://</translation>
+    </message>
+    <message>
+        <source>主机和端口之后不能再有路径或选项</source>
+        <translation>nothing may follow the host and port, no path and no options</translation>
+    </message>
+    <message>
+        <source>“%1”不是 主机:端口</source>
+        <translation>&quot;%1&quot; is not HOST:PORT</translation>
+    </message>
+    <message>
+        <source>端口 %1 超出范围：应为 1～65535</source>
+        <translation>port %1 is out of range: give 1 to 65535</translation>
+    </message>
+</context>
+<context>
+    <name>CNetworkLine</name>
+    <message>
+        <source>串口服务器 %1</source>
+        <translation>serial server %1</translation>
+    </message>
+    <message>
+        <source>在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。</source>
+        <translation>the address of host &quot;%2&quot; was not found within %1 s: check the host name and the network.</translation>
+    </message>
+    <message>
+        <source>找不到串口服务器的主机“%1”（%2）：请检查主机名。</source>
+        <translation>the serial server&apos;s host &quot;%1&quot; is not found (%2): check the host name.</translation>
+    </message>
+    <message>
+        <source>无法连接%1：%2。</source>
+        <translation>cannot connect to %1: %2.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1。</source>
+        <translation>cannot open %1.</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>baud rate</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>data bits</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>%1 不接受%2“%3”（它的回答是 %4）：请换一个%2后重试。</source>
+        <translation>%1 does not take %2 &quot;%3&quot; (it answered %4): choose other %2 and try again.</translation>
+    </message>
+    <message>
+        <source>%1 不支持 RFC 2217（拒绝了 COM-PORT 选项），线路参数无法送到对端。若它只提供原始 TCP，请改用 socket://%2。</source>
+        <translation>%1 does not speak RFC 2217 (it refused the COM-PORT option), so the line settings cannot reach its line. If it offers raw TCP only, use socket://%2 instead.</translation>
+    </message>
+    <message>
+        <source>在 %1 秒内没有连上%2：请检查网络、地址和端口。</source>
+        <translation>no connection to %2 within %1 s: check the network, the address and the port.</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。</source>
+        <translation>%1 did not confirm %3 &quot;%4&quot; within %2 s: it may not support that value; choose other %3 and try again.</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。</source>
+        <translation>%1 did not finish the RFC 2217 negotiation within %2 s: it may not be an RFC 2217 port (a ser2net accepter must be telnet(rfc2217)); use socket:// for a raw TCP port.</translation>
+    </message>
+    <message>
+        <source>无法连接%1：连接被拒绝，那里没有服务在监听。请检查地址和端口，以及串口服务器是否在运行。</source>
+        <translation>cannot connect to %1: connection refused, nothing listens there. Check the address and the port, and that the serial server runs.</translation>
+    </message>
+    <message>
+        <source>%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。</source>
+        <translation>%1 turned the connection away: &quot;%2&quot;. The port may be in use by another program; try again later.</translation>
+    </message>
+    <message>
+        <source>%1 在打开过程中关闭了连接。</source>
+        <translation>%1 closed the connection while the port was being opened.</translation>
+    </message>
+    <message>
+        <source>%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。</source>
+        <translation>%1 closed the connection, saying &quot;%2&quot;. The port may be in use by another program; try again later.</translation>
+    </message>
+    <message>
+        <source>%1 关闭了连接。</source>
+        <translation>%1 closed the connection.</translation>
+    </message>
+    <message>
+        <source>与%1 的连接已断开：%2。</source>
+        <translation>the connection to %1 is lost: %2.</translation>
+    </message>
+    <message>
+        <source>%1 已有 %2 秒没有任何应答，连接视为已断开。</source>
+        <translation>%1 has not answered for %2 s; the connection is taken as lost.</translation>
+    </message>
 </context>
 <context>
     <name>CPortLock</name>
-    <message>
-        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口），而当前用户无权删除它。请删除该文件（sudo rm %2）后重新打开串口。</source>
-        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port), and this user may not remove it. Remove the file (sudo rm %2) and open the port again.</translation>
-    </message>
     <message>
         <source>未知</source>
         <translation>unknown</translation>
@@ -524,6 +795,85 @@ The sensor takes new settings only after it is powered off and on again.
     <message>
         <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
         <translation>port %1 is taken by another program%2: close the program that uses it (or another window of this tool) and open it again.</translation>
+    </message>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>FIFO</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>当前用户无权读取的文件</source>
+        <translation>a file this user may not read</translation>
+    </message>
+    <message>
+        <source>%1 字节的文件，比任何锁文件都大</source>
+        <translation>a file of %1 bytes, larger than any lock file</translation>
+    </message>
+    <message>
+        <source>内容不是进程号</source>
+        <translation>its content names no process</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 不是锁文件（%3）：请删除它（%4）后重试。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is not a lock file (%3): remove it (%4) and try again.</translation>
+    </message>
+    <message>
+        <source>串口 %1 打不开：锁文件 %2 是残留的（记录的进程 %3 已不在运行，没有正在运行的程序占用该串口）%4。请删除该文件（%5）后重新打开串口。</source>
+        <translation>port %1 cannot be opened: the lock file %2 is stale (the process %3 it names no longer runs, no running program holds the port)%4. Remove the file (%5) and open the port again.</translation>
+    </message>
+    <message>
+        <source>，而当前用户无权删除它</source>
+        <translation>, and this user may not remove it</translation>
+    </message>
+</context>
+<context>
+    <name>CSystemError</name>
+    <message>
+        <source>没有访问权限</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>设备正忙，已被其他程序占用</source>
+        <translation>the device is busy: another program holds it</translation>
+    </message>
+    <message>
+        <source>输入/输出错误：设备没有响应，或已断开</source>
+        <translation>input/output error: the device does not answer or is gone</translation>
+    </message>
+    <message>
+        <source>设备文件不存在</source>
+        <translation>the device file does not exist</translation>
+    </message>
+    <message>
+        <source>没有这个设备：驱动程序找不到它</source>
+        <translation>no such device: its driver does not find it</translation>
+    </message>
+    <message>
+        <source>设备没有连接：它后面没有硬件</source>
+        <translation>the device is not connected: no hardware stands behind it</translation>
+    </message>
+    <message>
+        <source>不允许这样操作</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -10,7 +10,6 @@
 #include "platform/window/MessageBoxService.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 QWidget* CDataExchange::PrepareCtrl(int id) {
     m_pLastControl = m_pDlgWnd->GetDlgItem(id);
@@ -30,7 +29,7 @@ void CDataExchange::Fail() {
         if (m_bEditLastControl) {
             if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl))
                 edit->selectAll();
-            else if (auto* text = qobject_cast<QPlainTextEdit*>(m_pLastControl))
+            else if (auto* text = qobject_cast<CMultiLineEdit*>(m_pLastControl))
                 text->selectAll();
         }
     }
@@ -47,13 +46,13 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
 
 bool CExchangedText::IsShownIn(const CMultiLineEdit* box) const {
     return box && m_pShownIn == box && box->ChangeCount() == m_nShownChangeCount &&
-           m_str.size() >= m_nShown;
+           m_text.size() >= m_nShown;
 }
 
 void CExchangedText::MarkShown(const CMultiLineEdit* box) {
     m_pShownIn = box;
     m_nShownChangeCount = box ? box->ChangeCount() : 0;
-    m_nShown = m_str.size();
+    m_nShown = m_text.size();
 }
 
 void DDX_Text(CDataExchange* pDX, int id, CExchangedText& value) {
@@ -62,10 +61,14 @@ void DDX_Text(CDataExchange* pDX, int id, CExchangedText& value) {
     if (pDX->m_bSaveAndValidate) {
         if (value.IsShownIn(box))
             value.DropUnshown();
+        else if (box)
+            value = box->Content();
         else
             value = GetWindowText(control);
     } else if (value.IsShownIn(box)) {
-        box->AppendText(value.Unshown());
+        box->Append(value.Unshown());
+    } else if (box) {
+        box->SetContent(value.Runs());
     } else {
         SetWindowText(control, value.Str());
     }

@@ -1,13 +1,17 @@
 #include "platform/window/CDialog.h"
 
 #include "platform/draw/Fonts.h"
+#include "platform/window/AccessibleNames.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/CDialogWindow.h"
 #include "platform/window/CWndController.h"
+#include "platform/window/ControlAccessibility.h"
 #include "platform/window/ControlFactory.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
+#include "platform/window/DisabledText.h"
 #include "platform/window/HandlerBoundary.h"
+#include "platform/window/IWallClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,12 +86,14 @@ bool CDialog::Create() {
 }
 
 void CDialog::BuildWindow() {
+    InstallControlAccessibility();
     QWidget* owner = m_pParent ? m_pParent->GetWindow() : nullptr;
     if (!owner && AfxGetMainWnd() && AfxGetMainWnd() != this)
         owner = AfxGetMainWnd()->GetWindow();
     m_pWindow = new CDialogWindow(this, owner, WindowFlagsOf(m_template));
     const QFont font = TemplateFont(m_template.fontName, m_template.pointSize);
     m_pWindow->setFont(font);
+    KeepDisabledTextLegible(m_pWindow);
     m_baseUnits = TemplateBaseUnits(m_template.fontName, font);
     m_pWindow->setFixedSize(MapDialogSize(QSize(m_template.cx, m_template.cy), m_baseUnits));
     m_pWindow->setSizeGripEnabled(false);
@@ -116,6 +122,7 @@ void CDialog::BuildWindow() {
             previousTabStop = control;
         }
     }
+    ApplyAccessibleNames(m_template, m_controls);
     // Group boxes only frame what lies inside them; they stay below it.
     for (QWidget* control : m_controls)
         if (qobject_cast<QGroupBox*>(control))
@@ -151,6 +158,7 @@ void CDialog::ShowWindow(bool show) {
 void CDialog::DestroyWindow() {
     for (auto& [id, timer] : m_timers)
         timer->stop();
+    KillTimer(m_nSecondTimer);
     if (!m_pWindow)
         return;
     CDialogWindow* window = m_pWindow;
@@ -284,6 +292,10 @@ void CDialog::SetTimer(int id, int milliseconds) {
 }
 
 void CDialog::KillTimer(int id) {
+    if (m_bSecondTimerRunning && id == m_nSecondTimer) {
+        m_bSecondTimerRunning = false;
+        m_wallClock->Disarm();
+    }
     // Stopped, not deleted: a timer may be killed from its own tick.
     const auto found = m_timers.find(id);
     if (found != m_timers.end())
@@ -291,8 +303,52 @@ void CDialog::KillTimer(int id) {
 }
 
 bool CDialog::IsTimerRunning(int id) const {
+    if (m_bSecondTimerRunning && id == m_nSecondTimer)
+        return true;
     const auto found = m_timers.find(id);
     return found != m_timers.end() && found->second->isActive();
+}
+
+void CDialog::SetSecondTimer(int id) {
+    KillTimer(m_nSecondTimer);
+    m_nSecondTimer = id;
+    m_bSecondTimerRunning = true;
+    WallClock().SetWakeHandler([this] { TickSecondTimer(); });
+    TickSecondTimer();
+}
+
+void CDialog::SetWallClock(std::unique_ptr<IWallClock> clock) {
+    m_wallClock = std::move(clock);
+}
+
+qint64 CDialog::WallClockMSecs() {
+    return WallClock().CurrentMSecsSinceEpoch();
+}
+
+IWallClock& CDialog::WallClock() {
+    if (!m_wallClock)
+        m_wallClock = MakeSystemWallClock();
+    return *m_wallClock;
+}
+
+void CDialog::TickSecondTimer() {
+    if (!m_bSecondTimerRunning)
+        return;
+    // Armed before the handler runs, so that one that throws or opens a
+    // message box keeps the ticks coming. A clock set between reading the time
+    // and arming would leave the wrong second armed: the time is read again
+    // after arming, and a jump out of the second arms again.
+    qint64 now = m_wallClock->CurrentMSecsSinceEpoch();
+    for (;;) {
+        const qint64 next = (WallClockSecond(now) + 1) * 1000;
+        m_wallClock->WakeAt(next);
+        const qint64 after = m_wallClock->CurrentMSecsSinceEpoch();
+        if (after >= now && after < next)
+            break;
+        now = after;
+    }
+    const int id = m_nSecondTimer;
+    RunHandler([this, id] { OnTimer(id); });
 }
 
 void CDialog::AppendSystemMenuSeparator() {

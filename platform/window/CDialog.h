@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDataExchange;
+class IWallClock;
 class QTimer;
 
 // A dialog built from a template: its window, its controls by id in template
@@ -77,6 +78,14 @@ public:
     void SetTimer(int id, int milliseconds);
     void KillTimer(int id);
     bool IsTimerRunning(int id) const;
+    // A timer by id that follows the wall clock instead of a period: it ticks
+    // at once, then at each change of the second, and at once when the clock
+    // is set. One a dialog; KillTimer stops it like any other.
+    void SetSecondTimer(int id);
+    // The clock second timers follow and read: the system's unless another is
+    // given (before SetSecondTimer).
+    void SetWallClock(std::unique_ptr<IWallClock> clock);
+    qint64 WallClockMSecs();
 
     // The system menu: minimise and close, then what the window appends.
     void AppendSystemMenuSeparator();
@@ -117,6 +126,8 @@ private:
     void SetDefaultButton(QWidget* button);
     QWidget* ControlOf(QWidget* widget) const;
     bool IsPushButton(QWidget* control) const;
+    IWallClock& WallClock();
+    void TickSecondTimer();
 
     DialogTemplate m_template;
     CDialog* m_pParent;
@@ -127,6 +138,9 @@ private:
     QPointer<QWidget> m_pDefault;
     std::map<int, std::function<void()>> m_commands;
     std::map<int, std::unique_ptr<QTimer>> m_timers;
+    std::unique_ptr<IWallClock> m_wallClock;
+    int m_nSecondTimer = 0;
+    bool m_bSecondTimerRunning = false;
     QPointer<QMenu> m_systemMenu;
     QPointer<QWidget> m_pTemplateDefault;
     QIcon m_icon;

@@ -1,22 +1,30 @@
 #include "platform/window/CDialogWindow.h"
 
 #include "platform/window/CDialog.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/HandlerBoundary.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QShortcut>
 
 namespace {
 bool IsEnterKey(const QKeyEvent* event) {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Where a menu asked for by keyboard opens: under the control's top-left
+// corner, a little inside it.
+QPoint KeyboardMenuPoint(const QWidget* control) {
+    return control->mapToGlobal(QPoint(4, control->height() / 2));
 }
 } // namespace
 
@@ -28,6 +36,17 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
         if (m_pOwner)
             m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
     });
+    // Shift+F10 and the Menu key, the desktop's keys for a context menu. Taken
+    // before the control sees them: a list would swallow the Menu key's request.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* contextMenuKey = new QShortcut(key, this);
+        contextMenuKey->setContext(Qt::WindowShortcut);
+        connect(contextMenuKey, &QShortcut::activated, this, [this] {
+            if (m_pOwner)
+                RequestKeyboardContextMenu();
+        });
+    }
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (m_pOwner && now && now->window() == this)
@@ -55,7 +74,7 @@ bool CDialogWindow::eventFilter(QObject* watched, QEvent* event) {
     // A multi-line edit without ES_WANTRETURN leaves Enter to the dialog.
     if (m_pOwner && event->type() == QEvent::KeyPress &&
         IsEnterKey(static_cast<QKeyEvent*>(event))) {
-        auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+        auto* edit = qobject_cast<CMultiLineEdit*>(watched);
         if (edit && !(ControlStyle(edit) & ES_WANTRETURN)) {
             m_pOwner->HandleEnter();
             return true;
@@ -98,9 +117,36 @@ void CDialogWindow::closeEvent(QCloseEvent* event) {
     RunHandler([owner] { owner->OnSysCommand(SC_CLOSE); });
 }
 
+void CDialogWindow::RequestKeyboardContextMenu() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) {
+        m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    // An editable list's field is an edit box too.
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+        focus = combo->lineEdit();
+    if (!(QueryDlgCode(focus) & DLGC_HASSETSEL)) {
+        m_pOwner->ShowSystemMenu(KeyboardMenuPoint(focus));
+        return;
+    }
+    // An edit box opens its own edit menu, as the Menu key's request asks it to.
+    const QPoint global = KeyboardMenuPoint(focus);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, focus->mapFromGlobal(global), global);
+    QApplication::sendEvent(focus, &request);
+}
+
 void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (!m_pOwner)
         return;
+    // By keyboard (the Menu key, Shift+F10) over a control without a menu of
+    // its own: the window's menu, at the focused control.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QWidget* focus = QApplication::focusWidget();
+        m_pOwner->ShowSystemMenu(focus && focus->window() == this ? KeyboardMenuPoint(focus)
+                                                                  : mapToGlobal(QPoint(0, 0)));
+        return;
+    }
     // The free area: no control, or a static, which lets the mouse through.
     QWidget* child = childAt(event->pos());
     if (!child || qobject_cast<QLabel*>(child) || qobject_cast<QGroupBox*>(child))

@@ -31,6 +31,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Shift+F10 or the Menu key: an edit box's own menu, else the window's
+    // menu at the focused control.
+    void RequestKeyboardContextMenu();
+
     CDialog* m_pOwner;
     bool m_bEnding = false;
     QMetaObject::Connection m_focusConnection;

@@ -1,38 +1,46 @@
 #pragma once
 
+#include "platform/window/CTextRuns.h"
+
 #include <QString>
 #include <QStringView>
 
 class CMultiLineEdit;
 
 // A text field that mostly grows at its end and is exchanged with a multi-line
-// edit on every event, as the receive echo is. It remembers which box was last
-// shown how much of it, and the box's change count then; it forgets that on
-// every change other than growing. So the exchange reads an unchanged box
-// without copying it, and shows only what has grown since.
+// edit on every event, as the receive echo is. It holds its text as runs,
+// whose bytes it shares with the box it was shown in, so every byte is held
+// once. It remembers which box was last shown how much of it, and the box's
+// change count then; it forgets that on every change other than growing. So
+// the exchange reads an unchanged box without copying it, and shows only what
+// has grown since.
 class CExchangedText {
 public:
     CExchangedText() = default;
 
-    const QString& Str() const { return m_str; }
-    qsizetype size() const { return m_str.size(); }
-    bool isEmpty() const { return m_str.isEmpty(); }
+    const CTextRuns& Runs() const { return m_text; }
+    // The text itself, composed on demand.
+    QString Str() const { return m_text.ToString(); }
+    qsizetype size() const { return m_text.size(); }
+    bool isEmpty() const { return m_text.isEmpty(); }
 
+    void AppendByte(std::uint8_t b, const CByteGlyphs& glyphs) { m_text.AppendByte(b, glyphs); }
     CExchangedText& operator+=(QStringView more) {
-        m_str += more;
-        return *this;
-    }
-    CExchangedText& operator+=(QLatin1StringView more) {
-        m_str += more;
+        m_text.AppendText(more);
         return *this;
     }
     CExchangedText& operator=(const QString& text) {
-        m_str = text;
+        m_text = CTextRuns(text);
+        m_pShownIn = nullptr;
+        return *this;
+    }
+    CExchangedText& operator=(const CTextRuns& text) {
+        m_text = text;
         m_pShownIn = nullptr;
         return *this;
     }
     void clear() {
-        m_str.clear();
+        m_text.clear();
         m_pShownIn = nullptr;
     }
 
@@ -40,14 +48,14 @@ public:
     // and the text has only grown since.
     bool IsShownIn(const CMultiLineEdit* box) const;
     // What was added since the box was last shown this text.
-    QStringView Unshown() const { return QStringView(m_str).sliced(m_nShown); }
+    CTextRuns Unshown() const { return m_text.Mid(m_nShown, m_text.size()); }
     // Back to what the box shows.
-    void DropUnshown() { m_str.truncate(m_nShown); }
+    void DropUnshown() { m_text.Truncate(m_nShown); }
     // The box now holds the whole text.
     void MarkShown(const CMultiLineEdit* box);
 
 private:
-    QString m_str;
+    CTextRuns m_text;
     const CMultiLineEdit* m_pShownIn = nullptr;
     quint64 m_nShownChangeCount = 0;
     qsizetype m_nShown = 0;

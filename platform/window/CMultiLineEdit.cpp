@@ -3,425 +3,1093 @@
 #include "platform/window/CMultiLineEditAccessible.h"
 #include "platform/window/CSteadyScrollBar.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStyleHints>
 #include <QtMath>
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <mutex>
-#include <vector>
 
 namespace {
-// The user state of a block that goes on with the line of the block before:
-// the break between them is on screen only.
-constexpr int ROW_CONTINUES = 1;
+// Advances are counted in 1/64 pixel.
+constexpr qint64 FX = 64;
+// Blank space around the text, as Qt's text edits keep.
+constexpr int MARGIN = 4;
+// The distance of a tab, as Qt's text edits default to.
+constexpr int TAB_PX = 80;
+constexpr qint64 NO_LIMIT = std::numeric_limits<qint64>::max() / 4;
 
-// Spare pixels, so that a row our measure fits is never wrapped once more by
-// Qt's own layout over a rounding difference.
-constexpr qreal ROW_SLACK = 2;
-
-bool IsHardBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
-
-bool IsBlank(QChar c) {
+bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-// What toPlainText makes of the separators and spaces Qt keeps in a block.
-void AsPlainText(QString& text) {
-    for (QChar& c : text) {
-        switch (c.unicode()) {
-        case 0xFDD0: // frame start
-        case 0xFDD1: // frame end
+// Line breaks and spaces as a plain text edit keeps them: every kind of line
+// break becomes '\n', a no-break space a space.
+QString AsPlainText(QStringView text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        switch (c) {
+        case u'\r':
+            if (k + 1 < text.size() && text[k + 1] == u'\n')
+                ++k;
+            plain += u'\n';
+            break;
         case QChar::ParagraphSeparator:
         case QChar::LineSeparator:
-            c = u'\n';
+            plain += u'\n';
             break;
         case QChar::Nbsp:
-            c = u' ';
+            plain += u' ';
             break;
         default:
+            plain += QChar(c);
             break;
         }
     }
+    return plain;
+}
+
+QString ActionText(const char* text) {
+    // Qt's own words for its text edits' menu, translated where Qt is.
+    return QCoreApplication::translate("QWidgetTextControl", text);
 }
 } // namespace
 
-// Text laid out as rows: the rows joined with '\n', and for each '\n' whether
-// the break is the text's own or only the display's.
-struct CMultiLineEdit::Rows {
-    QString joined;
-    std::vector<bool> soft;
-    // Where in `joined` the asked-for index of the source text went.
-    qsizetype mark = -1;
-};
-
-CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QAbstractScrollArea(parent) {
     static std::once_flag accessible;
     std::call_once(accessible,
                    [] { QAccessible::installFactory(&CMultiLineEditAccessible::Create); });
-    // The window sets the text on every show; an undo history of that would
-    // keep every copy alive.
-    document()->setUndoRedoEnabled(false);
     // The scroll bar's range changes with every row added: it repaints only
     // when that shows, and then alone, not with the frame and the group box
     // behind it.
     setVerticalScrollBar(new CSteadyScrollBar(Qt::Vertical, this));
     verticalScrollBar()->setAutoFillBackground(true);
-    connect(document(), &QTextDocument::contentsChange, this, [this] {
-        if (!m_bRewrapping)
-            ++m_nChanges;
-    });
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    Relayout(0);
 }
 
-bool CMultiLineEdit::Wraps() const {
-    return lineWrapMode() == QPlainTextEdit::WidgetWidth;
-}
+// ---- measuring -------------------------------------------------------------
 
-qreal CMultiLineEdit::RowWidth() const {
-    return viewport()->width() - 2 * document()->documentMargin() - ROW_SLACK;
-}
-
-qreal CMultiLineEdit::Advance(QChar c) const {
+qint64 CMultiLineEdit::Advance(char16_t c) const {
     if (!m_bAdvancesKnown) {
         const QFontMetricsF metrics(font());
         for (int i = 0; i < 256; ++i)
-            m_advances[i] = metrics.horizontalAdvance(QChar(i));
+            m_advances[i] = qRound64(metrics.horizontalAdvance(QChar(i)) * FX);
+        m_advances[u'\t'] = TAB_PX * FX;
         m_bAdvancesKnown = true;
     }
-    if (c == u'\t')
-        return tabStopDistance();
-    if (c.unicode() < 256)
-        return m_advances[c.unicode()];
-    return QFontMetricsF(font()).horizontalAdvance(c);
+    if (c < 256)
+        return m_advances[c];
+    const auto found = m_wideAdvances.constFind(c);
+    if (found != m_wideAdvances.cend())
+        return *found;
+    const qint64 advance = qRound64(QFontMetricsF(font()).horizontalAdvance(QChar(c)) * FX);
+    m_wideAdvances.insert(c, advance);
+    return advance;
 }
 
-qsizetype CMultiLineEdit::RowEnd(QStringView paragraph, qsizetype from) const {
-    const qreal width = RowWidth();
-    const qsizetype size = paragraph.size();
-    if (width <= 0)
-        return size;
-    qreal used = 0;
+qint64 CMultiLineEdit::Advance(QStringView pair) const {
+    const char32_t key = QChar::surrogateToUcs4(pair[0], pair[1]);
+    const auto found = m_wideAdvances.constFind(key);
+    if (found != m_wideAdvances.cend())
+        return *found;
+    const qint64 advance = qRound64(QFontMetricsF(font()).horizontalAdvance(pair.toString()) * FX);
+    m_wideAdvances.insert(key, advance);
+    return advance;
+}
+
+const CMultiLineEdit::GlyphMetrics& CMultiLineEdit::MetricsOf(const CByteGlyphs* glyphs) const {
+    for (const auto& [known, metrics] : m_glyphMetrics)
+        if (known == glyphs)
+            return metrics;
+    GlyphMetrics metrics;
+    metrics.uniform = true;
+    const int width = glyphs->Width();
+    for (int b = 0; b < 256 && metrics.uniform; ++b) {
+        const char* glyph = glyphs->Of(static_cast<std::uint8_t>(b));
+        qint64 whole = 0;
+        for (int k = 0; k < width; ++k) {
+            const auto c = static_cast<unsigned char>(glyph[k]);
+            const bool last = k == width - 1;
+            if (c == '\n' || IsBlank(c) != (last && c == ' '))
+                metrics.uniform = false;
+            whole += Advance(c);
+        }
+        const qint64 ink = whole - Advance(u' ');
+        if (b == 0) {
+            metrics.whole = whole;
+            metrics.ink = ink;
+        } else if (whole != metrics.whole || ink != metrics.ink) {
+            metrics.uniform = false;
+        }
+    }
+    m_glyphMetrics.emplace_back(glyphs, metrics);
+    return m_glyphMetrics.back().second;
+}
+
+qint64 CMultiLineEdit::RowWidth() const {
+    const qint64 width = (viewport()->width() - 2 * MARGIN) * FX;
+    return m_bWraps && width > 0 ? width : NO_LIMIT;
+}
+
+int CMultiLineEdit::LineHeight() const {
+    if (m_nLineHeight <= 0) {
+        const QFontMetricsF metrics(font());
+        m_nLineHeight = std::max(1, qCeil(metrics.height()));
+        m_ascent = metrics.ascent();
+    }
+    return m_nLineHeight;
+}
+
+// ---- rows ------------------------------------------------------------------
+
+qsizetype CMultiLineEdit::RowEnd(qsizetype start, bool& hard, qint64* used) const {
+    const qint64 width = RowWidth();
+    const qsizetype size = m_text.size();
+    qint64 u = 0;
     qsizetype breakAfter = -1;
-    for (qsizetype k = from; k < size; ++k) {
-        const QChar c = paragraph[k];
-        // Blanks may hang past the edge, as in Qt's layout; a row ends after them.
-        if (IsBlank(c)) {
-            breakAfter = k + 1;
-            used += Advance(c);
+    hard = false;
+    auto result = [&](qsizetype end) {
+        if (used)
+            *used = u;
+        return end;
+    };
+    qsizetype k = start;
+    for (qsizetype r = m_text.RunIndexOf(start); k < size && r < m_text.RunCount(); ++r) {
+        const CTextRuns::RunView run = m_text.RunAt(r);
+        const qsizetype runEnd = run.start + run.length;
+        if (run.bytes) {
+            const GlyphMetrics& glyph = MetricsOf(run.glyphs);
+            const int w = run.glyphs->Width();
+            if (glyph.uniform && glyph.ink <= width && (k - run.start) % w == 0) {
+                if (width == NO_LIMIT) {
+                    u += (runEnd - k) / w * glyph.whole;
+                    k = runEnd;
+                    breakAfter = k;
+                    continue;
+                }
+                for (; k < runEnd; k += w) {
+                    if (u + glyph.ink > width && k > start)
+                        return result(breakAfter > start ? breakAfter : k);
+                    u += glyph.whole;
+                    breakAfter = k + w;
+                }
+                continue;
+            }
+        }
+        for (; k < runEnd; ++k) {
+            const char16_t c = run.CharAt(k);
+            if (c == u'\n') {
+                hard = true;
+                return result(k);
+            }
+            if (IsBlank(c)) {
+                breakAfter = k + 1;
+                u += Advance(c);
+                continue;
+            }
+            qint64 advance = 0;
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(c) && k + 1 < runEnd && !run.bytes &&
+                QChar::isLowSurrogate(run.CharAt(k + 1))) {
+                advance = Advance(run.text.sliced(k - run.start, 2));
+                length = 2;
+            } else {
+                advance = Advance(c);
+            }
+            if (u + advance > width && k > start)
+                return result(breakAfter > start ? breakAfter : k);
+            u += advance;
+            k += length - 1;
+        }
+    }
+    return result(size);
+}
+
+void CMultiLineEdit::PushRows(qsizetype start, qsizetype length, qsizetype step, qsizetype count) {
+    if (!m_rows.empty()) {
+        RowGroup& last = m_rows.back();
+        if (last.length == length && last.step == step &&
+            last.start + last.count * last.step == start) {
+            last.count += count;
+            m_nRowCount += count;
+            return;
+        }
+    }
+    m_rows.push_back({m_nRowCount, start, length, step, count});
+    m_nRowCount += count;
+}
+
+void CMultiLineEdit::Relayout(qsizetype fromRow) {
+    fromRow = std::clamp<qsizetype>(fromRow, 0, std::max<qsizetype>(0, m_nRowCount - 1));
+    qsizetype start = m_nRowCount > 0 ? RowStart(fromRow) : 0;
+    while (!m_rows.empty() && m_rows.back().firstRow >= fromRow)
+        m_rows.pop_back();
+    if (!m_rows.empty())
+        m_rows.back().count = std::min(m_rows.back().count, fromRow - m_rows.back().firstRow);
+    m_nRowCount = fromRow;
+    if (fromRow == 0)
+        m_nWidest = 0;
+    const qsizetype size = m_text.size();
+    const qint64 width = RowWidth();
+    while (true) {
+        // Full rows of uniform glyphs are counted, not walked.
+        if (width != NO_LIMIT && start < size) {
+            const CTextRuns::RunView run = m_text.RunAt(m_text.RunIndexOf(start));
+            if (run.bytes) {
+                const GlyphMetrics& glyph = MetricsOf(run.glyphs);
+                const int w = run.glyphs->Width();
+                if (glyph.uniform && glyph.ink <= width && (start - run.start) % w == 0) {
+                    const qsizetype perRow = 1 + (width - glyph.ink) / glyph.whole;
+                    const qsizetype left = (run.start + run.length - start) / w;
+                    const qsizetype rows = (left - 1) / perRow;
+                    if (rows > 0) {
+                        PushRows(start, perRow * w, perRow * w, rows);
+                        start += rows * perRow * w;
+                    }
+                }
+            }
+        }
+        bool hard = false;
+        qint64 used = 0;
+        const qsizetype end = RowEnd(start, hard, &used);
+        m_nWidest = std::max(m_nWidest, used);
+        if (hard) {
+            PushRows(start, end - start, end + 1 - start, 1);
+            start = end + 1;
             continue;
         }
-        qreal advance = 0;
+        PushRows(start, end - start, end - start, 1);
+        if (end >= size)
+            break;
+        start = end;
+    }
+}
+
+const CMultiLineEdit::RowGroup& CMultiLineEdit::GroupOfRow(qsizetype row) const {
+    const auto after =
+        std::upper_bound(m_rows.begin(), m_rows.end(), row,
+                         [](qsizetype r, const RowGroup& group) { return r < group.firstRow; });
+    return after == m_rows.begin() ? m_rows.front() : *(after - 1);
+}
+
+qsizetype CMultiLineEdit::RowStart(qsizetype row) const {
+    row = std::clamp<qsizetype>(row, 0, m_nRowCount - 1);
+    const RowGroup& group = GroupOfRow(row);
+    return group.start + (row - group.firstRow) * group.step;
+}
+
+qsizetype CMultiLineEdit::RowLength(qsizetype row) const {
+    return GroupOfRow(std::clamp<qsizetype>(row, 0, m_nRowCount - 1)).length;
+}
+
+qsizetype CMultiLineEdit::RowOfOffset(qsizetype offset) const {
+    const auto after =
+        std::upper_bound(m_rows.begin(), m_rows.end(), offset,
+                         [](qsizetype o, const RowGroup& group) { return o < group.start; });
+    if (after == m_rows.begin())
+        return 0;
+    const RowGroup& group = *(after - 1);
+    const qsizetype within =
+        group.step > 0 ? std::min(group.count - 1, (offset - group.start) / group.step) : 0;
+    return group.firstRow + within;
+}
+
+qreal CMultiLineEdit::XOf(qsizetype rowStart, qsizetype offset) const {
+    const QString text = m_text.Text(rowStart, offset);
+    qint64 x = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+            x += Advance(QStringView(text).sliced(k, 2));
+            ++k;
+        } else {
+            x += Advance(text[k].unicode());
+        }
+    }
+    return MARGIN + static_cast<qreal>(x) / FX;
+}
+
+qsizetype CMultiLineEdit::FirstVisibleRow() const {
+    return verticalScrollBar()->value();
+}
+
+int CMultiLineEdit::RowsInView() const {
+    return viewport()->height() / LineHeight() + 1;
+}
+
+QRect CMultiLineEdit::CursorRect(qsizetype offset) const {
+    const qsizetype row = RowOfOffset(offset);
+    const int y = MARGIN + static_cast<int>(row - FirstVisibleRow()) * LineHeight();
+    const int x = qFloor(XOf(RowStart(row), offset)) - horizontalScrollBar()->value();
+    return QRect(x, y, 1, LineHeight());
+}
+
+qsizetype CMultiLineEdit::OffsetAt(QPoint point) const {
+    const qsizetype row = std::clamp<qsizetype>(
+        FirstVisibleRow() + (point.y() - MARGIN) / LineHeight() - (point.y() < MARGIN ? 1 : 0), 0,
+        m_nRowCount - 1);
+    const qsizetype start = RowStart(row);
+    const QString text = m_text.Text(start, start + RowLength(row));
+    const qreal target = point.x() + horizontalScrollBar()->value() - MARGIN;
+    qreal x = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
         qsizetype length = 1;
-        if (c.isHighSurrogate() && k + 1 < size && paragraph[k + 1].isLowSurrogate()) {
-            advance = QFontMetricsF(font()).horizontalAdvance(paragraph.sliced(k, 2).toString());
+        qint64 advance = 0;
+        if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+            advance = Advance(QStringView(text).sliced(k, 2));
             length = 2;
         } else {
-            advance = Advance(c);
+            advance = Advance(text[k].unicode());
         }
-        if (used + advance > width && k > from)
-            return breakAfter > from ? breakAfter : k;
-        used += advance;
+        const qreal next = x + static_cast<qreal>(advance) / FX;
+        if (target < (x + next) / 2)
+            return start + k;
+        x = next;
         k += length - 1;
     }
-    return size;
+    return start + text.size();
 }
 
-CMultiLineEdit::Rows CMultiLineEdit::MakeRows(QStringView text, qsizetype mark) const {
-    Rows rows;
-    rows.joined.reserve(text.size() + text.size() / 16 + 1);
-    const bool wraps = Wraps();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    while (true) {
-        qsizetype end = start;
-        while (end < n && !IsHardBreak(text[end]))
-            ++end;
-        const QStringView paragraph = text.first(end);
-        qsizetype row = start;
-        do {
-            const qsizetype rowEnd = wraps ? RowEnd(paragraph, row) : end;
-            if (rows.mark < 0 && mark >= row && mark <= rowEnd)
-                rows.mark = rows.joined.size() + (mark - row);
-            rows.joined += text.sliced(row, rowEnd - row);
-            row = rowEnd;
-            if (row < end) {
-                rows.joined += u'\n';
-                rows.soft.push_back(true);
-            }
-        } while (row < end);
-        if (end >= n)
-            break;
-        qsizetype next = end + 1;
-        if (text[end] == u'\r' && next < n && text[next] == u'\n')
-            ++next;
-        rows.joined += u'\n';
-        rows.soft.push_back(false);
-        start = next;
-    }
-    if (rows.mark < 0)
-        rows.mark = rows.joined.size();
-    return rows;
-}
-
-void CMultiLineEdit::MarkBreaks(const QTextBlock& before, const std::vector<bool>& soft) {
-    QTextBlock block = before.next();
-    for (const bool isSoft : soft) {
-        if (!block.isValid())
-            break;
-        block.setUserState(isSoft ? ROW_CONTINUES : -1);
-        block = block.next();
-    }
-}
+// ---- the text --------------------------------------------------------------
 
 QString CMultiLineEdit::Text() const {
-    const QTextDocument* doc = document();
-    QString text;
-    text.reserve(doc->characterCount());
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin() && block.userState() != ROW_CONTINUES)
-            text += u'\n';
-        text += block.text();
+    if (m_nComposedAt != m_nChanges) {
+        m_composed = m_text.ToString();
+        m_nComposedAt = m_nChanges;
     }
-    AsPlainText(text);
-    return text;
+    return m_composed;
 }
 
-qsizetype CMultiLineEdit::TextLength() const {
-    const QTextDocument* doc = document();
-    qsizetype length = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin() && block.userState() != ROW_CONTINUES)
-            ++length;
-        length += block.length() - 1;
+void CMultiLineEdit::Changed(qsizetype from, const QString& removed, qsizetype inserted) {
+    ++m_nChanges;
+    m_composed.clear();
+    m_nComposedAt = ~quint64(0);
+    const qsizetype row = RowOfOffset(from);
+    // A change can let the first word after it move up a row.
+    Relayout(row > 0 ? row - 1 : 0);
+    AdjustScrollBars();
+    if (row <= FirstVisibleRow() + RowsInView())
+        viewport()->update();
+    if (QAccessible::isActive()) {
+        if (!removed.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, static_cast<int>(from), removed);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (inserted > 0) {
+            QAccessibleTextInsertEvent event(this, static_cast<int>(from),
+                                             m_text.Text(from, from + inserted));
+            QAccessible::updateAccessibility(&event);
+        }
     }
-    return length;
+}
+
+QString CMultiLineEdit::RemovedText(qsizetype from, qsizetype to) const {
+    // Only assistive technology hears what an edit removed.
+    return QAccessible::isActive() ? m_text.Text(from, to) : QString();
 }
 
 void CMultiLineEdit::SetText(const QString& text) {
-    const Rows rows = MakeRows(text, -1);
-    setPlainText(rows.joined);
-    MarkBreaks(document()->begin(), rows.soft);
+    SetContent(CTextRuns(AsPlainText(text)));
+}
+
+void CMultiLineEdit::SetContent(const CTextRuns& text) {
+    const QString removed = RemovedText(0, m_text.size());
+    m_text = text;
+    m_rows.clear();
+    m_nRowCount = 0;
+    m_nCursor = m_nAnchor = 0;
+    Changed(0, removed, m_text.size());
+    viewport()->update();
     ShowFromStart();
 }
 
 void CMultiLineEdit::AppendText(QStringView more) {
-    if (more.isEmpty()) {
-        ShowFromStart();
-        return;
+    Append(CTextRuns(AsPlainText(more)));
+}
+
+void CMultiLineEdit::Append(const CTextRuns& more) {
+    if (!more.isEmpty()) {
+        const qsizetype from = m_text.size();
+        m_text.Append(more);
+        Changed(from, {}, more.size());
     }
-    const QTextBlock last = document()->lastBlock();
-    const QString lead = last.text();
-    QString combined = lead;
-    combined += more;
-    const Rows rows = MakeRows(combined, -1);
-    // The last row keeps what still fits; the rest of it moves to the next row.
-    qsizetype keep = rows.joined.indexOf(u'\n');
-    if (keep < 0 || keep > lead.size())
-        keep = lead.size();
-    // Qt's plain-text layout repaints the whole view when a change adds more
-    // than one block, wherever they are, and sizes the scroll bar by laying
-    // out the last rows, which then keep a layout each for good. Its signals
-    // stay quiet during the insert; the scroll bar's range follows from the
-    // number of rows, and the view repaints only when the change reaches into
-    // it. Rows below the view are never laid out or painted.
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const int firstChanged = last.blockNumber();
-    {
-        const QSignalBlocker quiet(layout);
-        QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        cursor.setPosition(last.position() + static_cast<int>(keep));
-        if (keep < lead.size())
-            cursor.setPosition(last.position() + static_cast<int>(lead.size()),
-                               QTextCursor::KeepAnchor);
-        cursor.insertText(QStringView(rows.joined).sliced(keep).toString());
-        cursor.endEditBlock();
-    }
-    MarkBreaks(document()->findBlockByNumber(firstChanged), rows.soft);
-    AdjustScrollRange();
-    if (firstChanged <= firstVisibleBlock().blockNumber() + RowsInView())
-        viewport()->update();
-    const auto breaks = rows.soft.size();
-    ForgetTailLayouts(static_cast<int>(breaks));
     ShowFromStart();
 }
 
-void CMultiLineEdit::AdjustScrollRange() {
-    // As QPlainTextEdit works it out, where every row not laid out counts as
-    // one line.
-    const qreal visible = viewport()->height() - document()->documentMargin() - 1;
-    const int lineHeight = std::max(1, qCeil(QFontMetricsF(font()).height()));
-    const int shown = std::max(1, static_cast<int>(visible / lineHeight));
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(shown);
-    bar->setRange(0, std::max(0, document()->lineCount() - shown));
+void CMultiLineEdit::ReplaceText(qsizetype from, qsizetype to, QStringView text) {
+    from = std::clamp<qsizetype>(from, 0, m_text.size());
+    to = std::clamp<qsizetype>(to, 0, m_text.size());
+    if (from > to)
+        std::swap(from, to);
+    const QString plain = AsPlainText(text);
+    if (from == to && plain.isEmpty())
+        return;
+    const QString removed = RemovedText(from, to);
+    m_text.Replace(from, to, plain);
+    Changed(from, removed, plain.size());
+    m_goalX = -1;
+    MoveCursor(from + plain.size(), false);
 }
 
-int CMultiLineEdit::RowsInView() const {
-    return viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 1;
+void CMultiLineEdit::InsertAtCursor(QStringView text) {
+    ReplaceText(SelectionStart(), SelectionEnd(), text);
+    EnsureCursorVisible();
 }
 
-void CMultiLineEdit::ForgetTailLayouts(int added) {
-    // To size its scroll bar Qt lays out the rows that fill one view above the
-    // end, and a block keeps its layout until it changes. Rows that have left
-    // that stretch drop theirs again, so only the rows shown and the last few
-    // hold one, however long the text grows.
-    const int keep = RowsInView() + 2;
-    QTextBlock block = document()->lastBlock();
-    for (int i = 0; i < keep && block.isValid(); ++i)
-        block = block.previous();
-    const int firstShown = firstVisibleBlock().blockNumber();
-    for (int i = 0; i <= added && block.isValid(); ++i, block = block.previous()) {
-        const int number = block.blockNumber();
-        if (number >= firstShown && number <= firstShown + keep)
-            continue;
-        block.clearLayout();
+void CMultiLineEdit::SetWraps(bool wraps) {
+    if (wraps == m_bWraps)
+        return;
+    m_bWraps = wraps;
+    Relayout(0);
+    AdjustScrollBars();
+    viewport()->update();
+}
+
+void CMultiLineEdit::setReadOnly(bool readOnly) {
+    m_bReadOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
+    update();
+}
+
+// ---- caret, selection, scrolling ------------------------------------------
+
+void CMultiLineEdit::SetSelection(qsizetype anchor, qsizetype cursor) {
+    m_nAnchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    MoveCursor(cursor, true);
+}
+
+void CMultiLineEdit::MoveCursor(qsizetype offset, bool keepAnchor) {
+    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    const bool hadSelection = HasSelection();
+    if (offset == m_nCursor && (keepAnchor || m_nAnchor == offset))
+        return;
+    m_nCursor = offset;
+    if (!keepAnchor)
+        m_nAnchor = offset;
+    if (hadSelection || HasSelection())
+        viewport()->update();
+    UpdateCaret();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(m_nCursor));
+        QAccessible::updateAccessibility(&moved);
+        if (hadSelection || HasSelection()) {
+            QAccessibleTextSelectionEvent selected(this, static_cast<int>(SelectionStart()),
+                                                   static_cast<int>(SelectionEnd()));
+            QAccessible::updateAccessibility(&selected);
+        }
     }
 }
 
-void CMultiLineEdit::InsertAsRows(QTextCursor& cursor, QStringView text) {
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    const QTextBlock block = cursor.block();
-    const int start = block.position();
-    const QString own = block.text();
-    const qsizetype column = cursor.positionInBlock();
-    QString joinedText = own.first(column);
-    joinedText += text;
-    joinedText += QStringView(own).sliced(column);
-    const Rows rows = MakeRows(joinedText, column + text.size());
-    cursor.setPosition(start);
-    cursor.setPosition(start + static_cast<int>(own.size()), QTextCursor::KeepAnchor);
-    cursor.insertText(rows.joined);
-    MarkBreaks(document()->findBlock(start), rows.soft);
-    cursor.setPosition(start + static_cast<int>(rows.mark));
-    cursor.endEditBlock();
+void CMultiLineEdit::selectAll() {
+    SetSelection(0, m_text.size());
 }
 
-void CMultiLineEdit::ReplaceText(int from, int to, QStringView text) {
-    QTextCursor cursor(document());
-    cursor.setPosition(PositionOfOffset(from));
-    cursor.setPosition(PositionOfOffset(to), QTextCursor::KeepAnchor);
-    InsertAsRows(cursor, text);
-    setTextCursor(cursor);
+void CMultiLineEdit::copy() {
+    if (HasSelection())
+        QApplication::clipboard()->setText(m_text.Text(SelectionStart(), SelectionEnd()));
 }
 
-void CMultiLineEdit::RewrapAll() {
-    if (!Wraps() || document()->isEmpty())
+void CMultiLineEdit::cut() {
+    if (m_bReadOnly || !HasSelection())
         return;
-    m_bRewrapping = true;
-    const int offset = OffsetOfPosition(textCursor().position());
-    const int scroll = verticalScrollBar()->value();
-    const QString text = Text();
-    const Rows rows = MakeRows(text, -1);
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(rows.joined);
-    MarkBreaks(document()->begin(), rows.soft);
-    cursor.endEditBlock();
-    QTextCursor place(document());
-    place.setPosition(PositionOfOffset(offset));
-    setTextCursor(place);
-    verticalScrollBar()->setValue(scroll);
-    m_bRewrapping = false;
+    copy();
+    InsertAtCursor({});
+}
+
+void CMultiLineEdit::paste() {
+    if (m_bReadOnly)
+        return;
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        InsertAtCursor(text);
+}
+
+void CMultiLineEdit::EnsureCursorVisible() {
+    const qsizetype row = RowOfOffset(m_nCursor);
+    const int shown = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value())
+        bar->setValue(static_cast<int>(row));
+    else if (row >= bar->value() + shown)
+        bar->setValue(static_cast<int>(row - shown + 1));
+    if (!m_bWraps) {
+        const int x = qCeil(XOf(RowStart(row), m_nCursor));
+        QScrollBar* across = horizontalScrollBar();
+        if (x < across->value() + MARGIN)
+            across->setValue(x - MARGIN);
+        else if (x > across->value() + viewport()->width() - MARGIN)
+            across->setValue(x - viewport()->width() + MARGIN);
+    }
+}
+
+void CMultiLineEdit::AdjustScrollBars() {
+    const int shown = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(shown);
+    const qsizetype last = std::max<qsizetype>(0, m_nRowCount - shown);
+    const int value = bar->value();
+    {
+        // The scroll area lays its bars out again on every change of range,
+        // to show or hide them; a bar that is always shown or never needs
+        // none of that.
+        const QSignalBlocker quiet(verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded ? nullptr
+                                                                                      : bar);
+        bar->setRange(0,
+                      static_cast<int>(std::min<qsizetype>(last, std::numeric_limits<int>::max())));
+    }
+    if (bar->value() != value)
+        viewport()->update();
+    QScrollBar* across = horizontalScrollBar();
+    across->setPageStep(viewport()->width());
+    const qint64 widest = m_bWraps ? 0 : m_nWidest / FX + 2 * MARGIN;
+    across->setRange(0, static_cast<int>(std::max<qint64>(0, widest - viewport()->width())));
 }
 
 void CMultiLineEdit::ShowFromStart() {
-    const QTextCursor cursor = textCursor();
-    if (cursor.position() != 0 || cursor.hasSelection())
-        setTextCursor(QTextCursor(document()));
+    if (m_nCursor != 0 || HasSelection())
+        MoveCursor(0, false);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
 
-int CMultiLineEdit::PositionOfOffset(int offset) const {
-    const QTextDocument* doc = document();
-    int blockOffset = 0;
-    QTextBlock block = doc->begin();
-    while (block.isValid()) {
-        const int length = block.length() - 1;
-        const QTextBlock next = block.next();
-        if (offset <= blockOffset + length || !next.isValid())
-            return block.position() + std::clamp(offset - blockOffset, 0, length);
-        blockOffset += length + (next.userState() == ROW_CONTINUES ? 0 : 1);
-        block = next;
-    }
-    return 0;
+void CMultiLineEdit::StartBlink() {
+    m_bCaretOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash >= 2)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
 }
 
-int CMultiLineEdit::OffsetOfPosition(int position) const {
-    const QTextDocument* doc = document();
-    const QTextBlock target = doc->findBlock(position);
-    int blockOffset = 0;
-    for (QTextBlock block = doc->begin(); block.isValid() && block != target;) {
-        const QTextBlock next = block.next();
-        blockOffset += block.length() - 1 + (next.userState() == ROW_CONTINUES ? 0 : 1);
-        block = next;
-    }
-    if (!target.isValid())
-        return blockOffset;
-    return blockOffset + std::clamp(position - target.position(), 0, target.length() - 1);
+void CMultiLineEdit::UpdateCaret() {
+    if (hasFocus())
+        StartBlink();
+    viewport()->update();
 }
 
-QString CMultiLineEdit::TextBetween(int from, int to) const {
-    if (from > to)
-        std::swap(from, to);
-    const QTextDocument* doc = document();
-    QString text;
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const int start = std::max(from, block.position());
-        const int end = std::min(to, block.position() + block.length() - 1);
-        if (block.position() > from && block.userState() != ROW_CONTINUES)
-            text += u'\n';
-        if (end > start)
-            text += QStringView(block.text()).sliced(start - block.position(), end - start);
-    }
-    AsPlainText(text);
-    return text;
-}
-
-QMimeData* CMultiLineEdit::createMimeDataFromSelection() const {
-    const QTextCursor cursor = textCursor();
-    auto* data = new QMimeData;
-    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
-}
-
-void CMultiLineEdit::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || !source)
-        return;
-    if (!source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+void CMultiLineEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_blink.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
         return;
     }
-    QTextCursor cursor = textCursor();
-    InsertAsRows(cursor, source->text());
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    m_bCaretOn = !m_bCaretOn;
+    viewport()->update(CursorRect(m_nCursor).adjusted(-1, 0, 1, 0));
+}
+
+void CMultiLineEdit::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+qsizetype CMultiLineEdit::WordStart(qsizetype offset) const {
+    while (offset > 0 && IsBlank(m_text.At(offset - 1)))
+        --offset;
+    while (offset > 0 && !IsBlank(m_text.At(offset - 1)) && m_text.At(offset - 1) != u'\n')
+        --offset;
+    return offset;
+}
+
+qsizetype CMultiLineEdit::WordEnd(qsizetype offset) const {
+    const qsizetype size = m_text.size();
+    while (offset < size && !IsBlank(m_text.At(offset)) && m_text.At(offset) != u'\n')
+        ++offset;
+    while (offset < size && IsBlank(m_text.At(offset)))
+        ++offset;
+    return offset;
+}
+
+// ---- painting --------------------------------------------------------------
+
+void CMultiLineEdit::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QPalette& colours = palette();
+    const int lineHeight = LineHeight();
+    const qreal ascent = m_ascent;
+    const qsizetype first = FirstVisibleRow();
+    const qsizetype selStart = SelectionStart();
+    const qsizetype selEnd = SelectionEnd();
+    const qsizetype caretRow = RowOfOffset(m_nCursor);
+    enum Look { Plain, Selected, Preedit };
+    qreal x = 0;
+    int y = 0;
+    // Draws a piece of one look where the row's advances put it; a tab is
+    // only room.
+    auto draw = [&](QStringView piece, Look look) {
+        qsizetype k = 0;
+        while (k < piece.size()) {
+            qsizetype next = k;
+            qint64 advance = 0;
+            while (next < piece.size() && (next == k || piece[next] != u'\t')) {
+                if (piece[next].isHighSurrogate() && next + 1 < piece.size() &&
+                    piece[next + 1].isLowSurrogate()) {
+                    advance += Advance(piece.sliced(next, 2));
+                    next += 2;
+                } else {
+                    advance += Advance(piece[next].unicode());
+                    ++next;
+                }
+                if (piece[next - 1] == u'\t')
+                    break;
+            }
+            const qreal width = static_cast<qreal>(advance) / FX;
+            if (look == Selected)
+                painter.fillRect(QRectF(x, y, width, lineHeight),
+                                 colours.brush(QPalette::Highlight));
+            painter.setPen(
+                colours.color(look == Selected ? QPalette::HighlightedText : QPalette::Text));
+            if (piece[k] != u'\t')
+                painter.drawText(QPointF(x, y + ascent), piece.sliced(k, next - k).toString());
+            if (look == Preedit)
+                painter.drawLine(QPointF(x, y + lineHeight - 1),
+                                 QPointF(x + width, y + lineHeight - 1));
+            x += width;
+            k = next;
+        }
+    };
+    // Draws the row's characters between two offsets, selected or not.
+    auto drawSpan = [&](qsizetype from, qsizetype to) {
+        const qsizetype cuts[] = {from, std::clamp(selStart, from, to),
+                                  std::clamp(selEnd, from, to), to};
+        for (int i = 0; i < 3; ++i)
+            if (cuts[i + 1] > cuts[i])
+                draw(m_text.Text(cuts[i], cuts[i + 1]), i == 1 ? Selected : Plain);
+    };
+    for (qsizetype row = first; row < m_nRowCount; ++row) {
+        y = MARGIN + static_cast<int>(row - first) * lineHeight;
+        if (y > event->rect().bottom())
+            break;
+        if (y + lineHeight < event->rect().top())
+            continue;
+        const qsizetype start = RowStart(row);
+        const qsizetype end = start + RowLength(row);
+        x = MARGIN - horizontalScrollBar()->value();
+        if (!m_preedit.isEmpty() && row == caretRow) {
+            drawSpan(start, m_nCursor);
+            draw(m_preedit, Preedit);
+            drawSpan(m_nCursor, end);
+        } else {
+            drawSpan(start, end);
+        }
+    }
+    if (m_nDropAt >= 0)
+        painter.fillRect(CursorRect(m_nDropAt), colours.color(QPalette::Text));
+    if (hasFocus() && m_bCaretOn && !m_bReadOnly) {
+        QRect caret = CursorRect(m_nCursor);
+        qint64 preedit = 0;
+        for (const QChar c : m_preedit)
+            preedit += Advance(c.unicode());
+        caret.translate(qRound(static_cast<qreal>(preedit) / FX), 0);
+        painter.fillRect(caret, colours.color(QPalette::Text));
+    }
 }
 
 void CMultiLineEdit::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    const int width = qRound(RowWidth());
-    if (width != m_nRowWidthPx) {
-        m_nRowWidthPx = width;
-        RewrapAll();
+    QAbstractScrollArea::resizeEvent(event);
+    const int width = viewport()->width();
+    if (width != m_nLaidOutWidth) {
+        m_nLaidOutWidth = width;
+        const qsizetype row = FirstVisibleRow();
+        const qsizetype topOffset = RowStart(row);
+        Relayout(0);
+        AdjustScrollBars();
+        verticalScrollBar()->setValue(static_cast<int>(RowOfOffset(topOffset)));
+    } else {
+        AdjustScrollBars();
     }
 }
 
 void CMultiLineEdit::changeEvent(QEvent* event) {
-    QPlainTextEdit::changeEvent(event);
+    QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_bAdvancesKnown = false;
-        RewrapAll();
+        m_nLineHeight = 0;
+        m_wideAdvances.clear();
+        m_glyphMetrics.clear();
+        Relayout(0);
+        AdjustScrollBars();
+        viewport()->update();
     }
+}
+
+// ---- keyboard and input methods --------------------------------------------
+
+bool CMultiLineEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Editing keys belong to the edit, not to a shortcut of the window.
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace ||
+            key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+            (!key->text().isEmpty() && key->text()[0].isPrint() &&
+             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && !m_bTabChangesFocus) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CMultiLineEdit::keyPressEvent(QKeyEvent* event) {
+    const qsizetype size = m_text.size();
+    const int page = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    auto vertical = [&](qsizetype rows, bool keep) {
+        const qsizetype row = RowOfOffset(m_nCursor);
+        if (m_goalX < 0)
+            m_goalX = XOf(RowStart(row), m_nCursor);
+        const qsizetype target = std::clamp<qsizetype>(row + rows, 0, m_nRowCount - 1);
+        const qreal goal = m_goalX;
+        const int y = MARGIN + static_cast<int>(target - FirstVisibleRow()) * LineHeight();
+        const qsizetype at = OffsetAt(QPoint(qRound(goal) - horizontalScrollBar()->value(), y));
+        MoveCursor(target == row ? (rows < 0 ? 0 : size) : at, keep);
+        m_goalX = goal;
+        EnsureCursorVisible();
+    };
+    struct Move {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        std::function<qsizetype()> to;
+    };
+    const qsizetype row = RowOfOffset(m_nCursor);
+    const Move moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+         [&] {
+             return HasSelection() && !(event->modifiers() & Qt::ShiftModifier) ? SelectionEnd()
+                                                                                : m_nCursor + 1;
+         }},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+         [&] {
+             return HasSelection() && !(event->modifiers() & Qt::ShiftModifier) ? SelectionStart()
+                                                                                : m_nCursor - 1;
+         }},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
+         [&] { return WordEnd(m_nCursor); }},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+         [&] { return WordStart(m_nCursor); }},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+         [&] { return RowStart(row); }},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
+         [&] { return RowStart(row) + RowLength(row); }},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+         [&] { return qsizetype(0); }},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+         [&] { return size; }},
+    };
+    for (const Move& move : moves) {
+        const bool select = event->matches(move.select);
+        if (select || event->matches(move.move)) {
+            MoveCursor(move.to(), select);
+            m_goalX = -1;
+            EnsureCursorVisible();
+            return;
+        }
+    }
+    const std::pair<QKeySequence::StandardKey, QKeySequence::StandardKey> lines[] = {
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+    };
+    const qsizetype steps[] = {1, -1, page, -page};
+    for (int i = 0; i < 4; ++i) {
+        const bool select = event->matches(lines[i].second);
+        if (select || event->matches(lines[i].first)) {
+            vertical(steps[i], select);
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (m_bReadOnly) {
+        event->ignore();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
+    if (event->matches(QKeySequence::DeleteEndOfWord) && !HasSelection()) {
+        ReplaceText(m_nCursor, WordEnd(m_nCursor), {});
+        return;
+    }
+    if (event->matches(QKeySequence::DeleteStartOfWord) && !HasSelection()) {
+        ReplaceText(WordStart(m_nCursor), m_nCursor, {});
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete)) {
+        if (HasSelection()) {
+            InsertAtCursor({});
+        } else {
+            const bool back = event->key() == Qt::Key_Backspace;
+            qsizetype from = back ? m_nCursor - 1 : m_nCursor;
+            qsizetype to = from + 1;
+            if (from >= 0 && from + 1 < size && QChar::isHighSurrogate(m_text.At(from)) &&
+                QChar::isLowSurrogate(m_text.At(from + 1)))
+                to = from + 2;
+            else if (back && from > 0 && QChar::isLowSurrogate(m_text.At(from)) &&
+                     QChar::isHighSurrogate(m_text.At(from - 1)))
+                --from;
+            if (from >= 0 && to <= size)
+                ReplaceText(from, to, {});
+        }
+        EnsureCursorVisible();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        InsertAtCursor(u"\n");
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        (text[0].isPrint() || text[0] == u'\t')) {
+        InsertAtCursor(text);
+        return;
+    }
+    event->ignore();
+}
+
+void CMultiLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_bReadOnly) {
+        event->ignore();
+        return;
+    }
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        qsizetype from = SelectionStart();
+        qsizetype to = SelectionEnd();
+        if (event->replacementLength() > 0 && !HasSelection()) {
+            from = std::clamp<qsizetype>(m_nCursor + event->replacementStart(), 0, m_text.size());
+            to = std::clamp<qsizetype>(from + event->replacementLength(), 0, m_text.size());
+        }
+        ReplaceText(from, to, commit);
+    }
+    m_preedit = event->preeditString();
+    viewport()->update();
+    EnsureCursorVisible();
+    event->accept();
+}
+
+QVariant CMultiLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const qsizetype row = RowOfOffset(m_nCursor);
+    const qsizetype start = RowStart(row);
+    switch (query) {
+    case Qt::ImEnabled:
+        return !m_bReadOnly;
+    case Qt::ImCursorRectangle:
+        return QRect(CursorRect(m_nCursor).translated(viewport()->pos()));
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return static_cast<int>(m_nCursor - start);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(m_nAnchor, start, start + RowLength(row)) - start);
+    case Qt::ImSurroundingText:
+        return m_text.Text(start, start + RowLength(row));
+    case Qt::ImCurrentSelection:
+        return m_text.Text(SelectionStart(), SelectionEnd());
+    case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(m_nCursor);
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- mouse and dragging ----------------------------------------------------
+
+void CMultiLineEdit::mousePressEvent(QMouseEvent* event) {
+    const qsizetype at = OffsetAt(event->position().toPoint());
+    m_goalX = -1;
+    if (event->button() == Qt::MiddleButton && !m_bReadOnly &&
+        QApplication::clipboard()->supportsSelection()) {
+        MoveCursor(at, false);
+        InsertAtCursor(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!(event->modifiers() & Qt::ShiftModifier) && HasSelection() && at >= SelectionStart() &&
+        at < SelectionEnd()) {
+        m_bMaybeDrag = true;
+        m_pressPos = event->position().toPoint();
+        return;
+    }
+    MoveCursor(at, event->modifiers() & Qt::ShiftModifier);
+    m_bSelecting = true;
+}
+
+void CMultiLineEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (m_bMaybeDrag) {
+        if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_bMaybeDrag = false;
+        auto* data = new QMimeData;
+        data->setText(m_text.Text(SelectionStart(), SelectionEnd()));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const Qt::DropAction done = drag->exec(
+            m_bReadOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        // A move into this edit was done by its drop; elsewhere, the text leaves.
+        if (done == Qt::MoveAction && drag->target() != this && drag->target() != viewport())
+            InsertAtCursor({});
+        return;
+    }
+    if (m_bSelecting) {
+        MoveCursor(OffsetAt(pos), true);
+        EnsureCursorVisible();
+    }
+}
+
+void CMultiLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_bMaybeDrag)
+        MoveCursor(OffsetAt(event->position().toPoint()), false);
+    if (m_bSelecting && HasSelection() && QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setText(m_text.Text(SelectionStart(), SelectionEnd()),
+                                           QClipboard::Selection);
+    m_bMaybeDrag = false;
+    m_bSelecting = false;
+}
+
+void CMultiLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype at = OffsetAt(event->position().toPoint());
+    qsizetype from = at;
+    qsizetype to = at;
+    while (from > 0 && !IsBlank(m_text.At(from - 1)) && m_text.At(from - 1) != u'\n')
+        --from;
+    while (to < m_text.size() && !IsBlank(m_text.At(to)) && m_text.At(to) != u'\n')
+        ++to;
+    SetSelection(from, to);
+}
+
+QMenu* CMultiLineEdit::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool selected = HasSelection();
+    const bool editable = !m_bReadOnly;
+    auto add = [&](const char* text, bool enabled, QKeySequence::StandardKey key, auto action) {
+        QAction* item = menu->addAction(ActionText(text), this, action);
+        item->setEnabled(enabled);
+        item->setShortcut(key);
+    };
+    add("Cu&t", editable && selected, QKeySequence::Cut, [this] { cut(); });
+    add("&Copy", selected, QKeySequence::Copy, [this] { copy(); });
+    add("&Paste", editable && !QApplication::clipboard()->text().isEmpty(), QKeySequence::Paste,
+        [this] { paste(); });
+    add("Delete", editable && selected, QKeySequence::UnknownKey, [this] { InsertAtCursor({}); });
+    menu->addSeparator();
+    add("Select All", !m_text.isEmpty(), QKeySequence::SelectAll, [this] { selectAll(); });
+    return menu;
+}
+
+void CMultiLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CMultiLineEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_bReadOnly || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CMultiLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_bReadOnly || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    m_nDropAt = OffsetAt(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void CMultiLineEdit::dragLeaveEvent(QDragLeaveEvent*) {
+    m_nDropAt = -1;
+    viewport()->update();
+}
+
+void CMultiLineEdit::dropEvent(QDropEvent* event) {
+    m_nDropAt = -1;
+    if (m_bReadOnly || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    qsizetype at = OffsetAt(event->position().toPoint());
+    const QString text = event->mimeData()->text();
+    const bool fromHere = event->source() == this;
+    if (fromHere && event->dropAction() == Qt::MoveAction) {
+        if (at >= SelectionStart() && at <= SelectionEnd()) {
+            event->acceptProposedAction();
+            viewport()->update();
+            return;
+        }
+        const qsizetype from = SelectionStart();
+        const qsizetype to = SelectionEnd();
+        ReplaceText(from, to, {});
+        if (at > to)
+            at -= to - from;
+    }
+    ReplaceText(at, at, text);
+    SetSelection(at, at + AsPlainText(text).size());
+    event->acceptProposedAction();
+    setFocus();
+}
+
+void CMultiLineEdit::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    StartBlink();
+    viewport()->update();
+}
+
+void CMultiLineEdit::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_bCaretOn = false;
+    viewport()->update();
 }

@@ -1,81 +1,185 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "platform/window/CTextRuns.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QHash>
+#include <QPoint>
 #include <QString>
 #include <QStringView>
 #include <vector>
 
-class QTextBlock;
-class QTextCursor;
+class QMenu;
 
 // A multi-line edit whose cost does not grow with the length of its text.
 //
-// Qt lays out a paragraph as a whole, and a text without line breaks of its
-// own (the receive echo) is one paragraph that grows without end. So the
-// document keeps such a text as one block per visual row: a row ends where the
-// text would wrap on screen, and the block after it is marked as continuing
-// the same line. Those breaks exist on screen only: Text(), copying, dragging
-// and the accessibility interface all see the text without them, and the
-// operator edits it as usual. A box that does not wrap keeps its text as Qt
-// does.
-class CMultiLineEdit : public QPlainTextEdit {
+// The text is a CTextRuns: what the program appends as bytes stays bytes,
+// shared with the window's field, and what the operator types or pastes is
+// kept as characters. The edit keeps an index of where each visual row
+// starts at its width, in which rows of equal length that follow each other
+// take one entry; it paints only the rows in view and composes the text of a
+// range only when asked for it. Caret, selection, keyboard, mouse, dragging,
+// the clipboard, input methods and the accessibility interface all work on
+// offsets into the text. There is no undo, as in the classic edit.
+class CMultiLineEdit : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     explicit CMultiLineEdit(QWidget* parent = nullptr);
 
-    // The text as the operator typed or the program set it: what
-    // QPlainTextEdit::toPlainText gives, minus the display-only breaks.
+    // The whole text, composed on demand and kept until it changes.
     QString Text() const;
-    qsizetype TextLength() const;
-    // Replaces the whole text; the box shows it from its first line.
+    qsizetype TextLength() const { return m_text.size(); }
+    const CTextRuns& Content() const { return m_text; }
+    QString TextBetween(qsizetype from, qsizetype to) const { return m_text.Text(from, to); }
+
+    // Replace the whole text, or add to its end; the box then shows it from
+    // its first line, the caret at the start.
     void SetText(const QString& text);
-    // As SetText(Text() + more), at the cost of `more` only.
+    void SetContent(const CTextRuns& text);
     void AppendText(QStringView more);
-    // Replaces the text between two offsets of Text(), as the operator would.
-    void ReplaceText(int from, int to, QStringView text);
+    void Append(const CTextRuns& more);
+    // Replaces the text between two offsets, as the operator would; the caret
+    // ends after the new text.
+    void ReplaceText(qsizetype from, qsizetype to, QStringView text);
     // Counts every change of the text, whoever made it; a new width that only
-    // moves the display breaks does not count.
+    // moves the rows does not count.
     quint64 ChangeCount() const { return m_nChanges; }
 
-    // Between offsets into Text() and positions in the document.
-    int PositionOfOffset(int offset) const;
-    int OffsetOfPosition(int position) const;
-    // The text between two document positions, display breaks left out.
-    QString TextBetween(int from, int to) const;
+    bool Wraps() const { return m_bWraps; }
+    void SetWraps(bool wraps);
+    bool isReadOnly() const { return m_bReadOnly; }
+    void setReadOnly(bool readOnly);
+    void setTabChangesFocus(bool changes) { m_bTabChangesFocus = changes; }
+
+    // The caret and the selection, as offsets into the text.
+    qsizetype CursorPosition() const { return m_nCursor; }
+    qsizetype SelectionStart() const { return std::min(m_nAnchor, m_nCursor); }
+    qsizetype SelectionEnd() const { return std::max(m_nAnchor, m_nCursor); }
+    bool HasSelection() const { return m_nAnchor != m_nCursor; }
+    void SetSelection(qsizetype anchor, qsizetype cursor);
+    void SetCursorPosition(qsizetype offset) { SetSelection(offset, offset); }
+    void selectAll();
+    void copy();
+    void cut();
+    void paste();
+    void EnsureCursorVisible();
+
+    // Rows: how many, which is first in view, and where one starts.
+    qsizetype RowCount() const { return m_nRowCount; }
+    qsizetype FirstVisibleRow() const;
+    int RowsInView() const;
+    qsizetype RowStart(qsizetype row) const;
+    qsizetype RowLength(qsizetype row) const;
+    qsizetype RowOfOffset(qsizetype offset) const;
+    // Where an offset shows in the viewport, and the offset nearest a point.
+    QRect CursorRect(qsizetype offset) const;
+    qsizetype OffsetAt(QPoint viewportPoint) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
-    QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Rows;
+    // Rows of one length that follow each other: row `firstRow + i` starts at
+    // `start + i * step` and shows `length` characters; a step longer than the
+    // length skips the line break that ends the row.
+    struct RowGroup {
+        qsizetype firstRow = 0;
+        qsizetype start = 0;
+        qsizetype length = 0;
+        qsizetype step = 0;
+        qsizetype count = 0;
+    };
+    // What a byte's glyph takes on a row. Uniform glyphs all have one
+    // advance, end in a single blank and hold no other: such a run of bytes
+    // breaks into rows between glyphs only, and its full rows all hold the
+    // same number of them.
+    struct GlyphMetrics {
+        bool uniform = false;
+        qint64 whole = 0;
+        qint64 ink = 0; // without the blank, which may hang past the edge
+    };
 
-    bool Wraps() const;
-    qreal RowWidth() const;
-    qreal Advance(QChar c) const;
-    // The end of the row that starts at `from` in a paragraph.
-    qsizetype RowEnd(QStringView paragraph, qsizetype from) const;
-    // The rows of a text that starts a row; `mark` is an index into the text
-    // whose place among the rows the result tells.
-    Rows MakeRows(QStringView text, qsizetype mark) const;
-    // Marks the blocks after `before`, one for each break of a Rows.
-    static void MarkBreaks(const QTextBlock& before, const std::vector<bool>& soft);
-    // Inserts text at the cursor, over its selection, and lays the cursor's
-    // block out as rows again; the cursor ends after the inserted text.
-    void InsertAsRows(QTextCursor& cursor, QStringView text);
-    void RewrapAll();
-    int RowsInView() const;
-    void AdjustScrollRange();
-    // Lets the rows just pushed out of the last view's height drop their layouts.
-    void ForgetTailLayouts(int added);
+    // Advances in 1/64 pixel, so that a row's sum does not depend on the
+    // order it was added up in.
+    qint64 Advance(char16_t c) const;
+    qint64 Advance(QStringView pair) const;
+    const GlyphMetrics& MetricsOf(const CByteGlyphs* glyphs) const;
+    qint64 RowWidth() const;
+    int LineHeight() const;
+    // The end of the row that starts at `start`; `hard` tells whether a line
+    // break ends it (it then lies at the end returned).
+    qsizetype RowEnd(qsizetype start, bool& hard, qint64* used = nullptr) const;
+    void PushRows(qsizetype start, qsizetype length, qsizetype step, qsizetype count);
+    // Lays the rows out again from a row to the end of the text.
+    void Relayout(qsizetype fromRow);
+    const RowGroup& GroupOfRow(qsizetype row) const;
+    qreal XOf(qsizetype rowStart, qsizetype offset) const;
+
+    // After a change of the text: the rows from it on, the scroll bars, the
+    // view, and the accessibility events.
+    void Changed(qsizetype from, const QString& removed, qsizetype inserted);
+    QString RemovedText(qsizetype from, qsizetype to) const;
+    void AdjustScrollBars();
     void ShowFromStart();
+    void InsertAtCursor(QStringView text);
+    void MoveCursor(qsizetype offset, bool keepAnchor);
+    void StartBlink();
+    void UpdateCaret();
+    qsizetype WordStart(qsizetype offset) const;
+    qsizetype WordEnd(qsizetype offset) const;
+    QMenu* CreateContextMenu();
 
+    CTextRuns m_text;
     quint64 m_nChanges = 0;
-    bool m_bRewrapping = false;
-    int m_nRowWidthPx = -1;
-    mutable qreal m_advances[256] = {};
+    mutable QString m_composed;
+    mutable quint64 m_nComposedAt = ~quint64(0);
+
+    std::vector<RowGroup> m_rows;
+    qsizetype m_nRowCount = 0;
+    qint64 m_nWidest = 0;
+    int m_nLaidOutWidth = -1;
+
+    qsizetype m_nCursor = 0;
+    qsizetype m_nAnchor = 0;
+    qreal m_goalX = -1;
+    QString m_preedit;
+    bool m_bCaretOn = false;
+    QBasicTimer m_blink;
+    qsizetype m_nDropAt = -1;
+    QPoint m_pressPos;
+    bool m_bMaybeDrag = false;
+    bool m_bSelecting = false;
+
+    bool m_bWraps = true;
+    bool m_bReadOnly = false;
+    bool m_bTabChangesFocus = true;
+
+    mutable qint64 m_advances[256] = {};
     mutable bool m_bAdvancesKnown = false;
+    mutable int m_nLineHeight = 0;
+    mutable qreal m_ascent = 0;
+    mutable QHash<char32_t, qint64> m_wideAdvances;
+    mutable std::vector<std::pair<const CByteGlyphs*, GlyphMetrics>> m_glyphMetrics;
 };

@@ -2,10 +2,6 @@
 
 #include "platform/window/CMultiLineEdit.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
-
 CMultiLineEditAccessible::CMultiLineEditAccessible(CMultiLineEdit* edit)
     : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
@@ -55,15 +51,14 @@ void CMultiLineEditAccessible::setText(QAccessible::Text type, const QString& te
 void CMultiLineEditAccessible::selection(int selectionIndex, int* startOffset,
                                          int* endOffset) const {
     *startOffset = *endOffset = 0;
-    const QTextCursor cursor = Edit()->textCursor();
-    if (selectionIndex != 0 || !cursor.hasSelection())
+    if (selectionIndex != 0 || !Edit()->HasSelection())
         return;
-    *startOffset = Edit()->OffsetOfPosition(cursor.selectionStart());
-    *endOffset = Edit()->OffsetOfPosition(cursor.selectionEnd());
+    *startOffset = static_cast<int>(Edit()->SelectionStart());
+    *endOffset = static_cast<int>(Edit()->SelectionEnd());
 }
 
 int CMultiLineEditAccessible::selectionCount() const {
-    return Edit()->textCursor().hasSelection() ? 1 : 0;
+    return Edit()->HasSelection() ? 1 : 0;
 }
 
 void CMultiLineEditAccessible::addSelection(int startOffset, int endOffset) {
@@ -71,35 +66,25 @@ void CMultiLineEditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void CMultiLineEditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex != 0)
-        return;
-    QTextCursor cursor = Edit()->textCursor();
-    cursor.clearSelection();
-    Edit()->setTextCursor(cursor);
+    if (selectionIndex == 0)
+        Edit()->SetCursorPosition(Edit()->CursorPosition());
 }
 
 void CMultiLineEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex != 0)
-        return;
-    QTextCursor cursor = Edit()->textCursor();
-    cursor.setPosition(Edit()->PositionOfOffset(startOffset));
-    cursor.setPosition(Edit()->PositionOfOffset(endOffset), QTextCursor::KeepAnchor);
-    Edit()->setTextCursor(cursor);
+    if (selectionIndex == 0)
+        Edit()->SetSelection(startOffset, endOffset);
 }
 
 int CMultiLineEditAccessible::cursorPosition() const {
-    return Edit()->OffsetOfPosition(Edit()->textCursor().position());
+    return static_cast<int>(Edit()->CursorPosition());
 }
 
 void CMultiLineEditAccessible::setCursorPosition(int position) {
-    QTextCursor cursor = Edit()->textCursor();
-    cursor.setPosition(Edit()->PositionOfOffset(position));
-    Edit()->setTextCursor(cursor);
+    Edit()->SetCursorPosition(position);
 }
 
 QString CMultiLineEditAccessible::text(int startOffset, int endOffset) const {
-    return Edit()->TextBetween(Edit()->PositionOfOffset(startOffset),
-                               Edit()->PositionOfOffset(endOffset));
+    return Edit()->TextBetween(startOffset, endOffset);
 }
 
 int CMultiLineEditAccessible::characterCount() const {
@@ -107,24 +92,18 @@ int CMultiLineEditAccessible::characterCount() const {
 }
 
 QRect CMultiLineEditAccessible::characterRect(int offset) const {
-    QTextCursor cursor(Edit()->document());
-    cursor.setPosition(Edit()->PositionOfOffset(offset));
-    QRect rect = Edit()->cursorRect(cursor);
+    QRect rect = Edit()->CursorRect(offset);
     rect.setWidth(Edit()->fontMetrics().averageCharWidth());
     return QRect(Edit()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int CMultiLineEditAccessible::offsetAtPoint(const QPoint& point) const {
-    const QPoint local = Edit()->viewport()->mapFromGlobal(point);
-    return Edit()->OffsetOfPosition(Edit()->cursorForPosition(local).position());
+    return static_cast<int>(Edit()->OffsetAt(Edit()->viewport()->mapFromGlobal(point)));
 }
 
 void CMultiLineEditAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    QTextCursor cursor = Edit()->textCursor();
-    cursor.setPosition(Edit()->PositionOfOffset(startIndex));
-    cursor.setPosition(Edit()->PositionOfOffset(endIndex), QTextCursor::KeepAnchor);
-    Edit()->setTextCursor(cursor);
-    Edit()->ensureCursorVisible();
+    Edit()->SetSelection(startIndex, endIndex);
+    Edit()->EnsureCursorVisible();
 }
 
 QString CMultiLineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
@@ -136,13 +115,16 @@ QString CMultiLineEditAccessible::attributes(int offset, int* startOffset, int* 
 }
 
 void CMultiLineEditAccessible::deleteText(int startOffset, int endOffset) {
-    Edit()->ReplaceText(startOffset, endOffset, QStringView());
+    if (!Edit()->isReadOnly())
+        Edit()->ReplaceText(startOffset, endOffset, QStringView());
 }
 
 void CMultiLineEditAccessible::insertText(int offset, const QString& text) {
-    Edit()->ReplaceText(offset, offset, text);
+    if (!Edit()->isReadOnly())
+        Edit()->ReplaceText(offset, offset, text);
 }
 
 void CMultiLineEditAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    Edit()->ReplaceText(startOffset, endOffset, text);
+    if (!Edit()->isReadOnly())
+        Edit()->ReplaceText(startOffset, endOffset, text);
 }

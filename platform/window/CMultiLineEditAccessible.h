@@ -5,7 +5,8 @@
 class CMultiLineEdit;
 
 // What assistive technology sees of a CMultiLineEdit: an editable text whose
-// offsets count the characters of its text, display-only breaks left out.
+// offsets count the characters of its text; the rows it shows are no part
+// of it. Its name is the widget's accessible name, which the dialog sets.
 class CMultiLineEditAccessible : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface {

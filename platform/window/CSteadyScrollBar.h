@@ -23,6 +23,13 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look CurrentLook() const;
+    // True when the slider, at the top, is shorter than the style lets it be
+    // both before and after the change: it then looks the same without asking
+    // the style where it lies.
+    bool StaysAtLeastLength() const;
 
     Look m_shown;
+    int m_nGroove = 0;
+    int m_nSliderMin = 0;
+    bool m_bShownAtLeast = false;
 };

@@ -8,6 +8,8 @@
 #include "platform/window/CSteadyCaret.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
+#include "platform/window/DisabledText.h"
+#include "platform/window/DropDownListStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -58,7 +59,7 @@ QWidget* CreateEdit(const DialogItem& item, QWidget* window) {
         edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
         const bool wraps = !(item.style & (WS_HSCROLL | ES_AUTOHSCROLL));
-        edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        edit->SetWraps(wraps);
         edit->setReadOnly(item.style & ES_READONLY);
         edit->setTabChangesFocus(true);
         edit->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -97,6 +98,8 @@ QWidget* CreateCombo(const DialogItem& item, QWidget* window) {
     const bool editable = (item.style & 0x3u) == CBS_DROPDOWN;
     combo->setEditable(editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (!editable)
+        combo->setStyle(DropDownListStyle());
     if (editable) {
         combo->setCompleter(nullptr);
         // Typing into the box leaves no entry selected; the typed text stays.
@@ -213,6 +216,7 @@ QWidget* CreateDialogControl(const DialogItem& item, QWidget* window, const QSiz
     const bool visible = (item.style & WS_VISIBLE) && item.itemClass != DialogItemClass::ActiveX;
     control->setVisible(visible);
     control->setEnabled(!(item.style & WS_DISABLED));
+    DrawDisabledTextSolid(control);
     return control;
 }
 

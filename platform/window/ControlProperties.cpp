@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVariant>
 
@@ -17,8 +16,8 @@ namespace {
 constexpr const char* kId = "qlnControlId";
 constexpr const char* kStyle = "qlnControlStyle";
 
-// Statics without SS_NOPREFIX treat '&' as the mnemonic prefix: "&&" shows one
-// ampersand, a single one is not shown.
+} // namespace
+
 QString StripPrefix(const QString& text) {
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -30,7 +29,10 @@ QString StripPrefix(const QString& text) {
     }
     return shown;
 }
-} // namespace
+
+bool IsDialogControl(const QWidget* control) {
+    return control && control->property(kId).isValid();
+}
 
 int ControlId(const QWidget* control) {
     const QVariant id = control ? control->property(kId) : QVariant();
@@ -88,8 +90,6 @@ QString GetWindowText(const QWidget* control) {
         return edit->text();
     if (const auto* edit = qobject_cast<const CMultiLineEdit*>(control))
         return edit->Text();
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(control))
-        return edit->toPlainText();
     if (const auto* combo = qobject_cast<const QComboBox*>(control))
         return combo->currentText();
     if (const auto* group = qobject_cast<const QGroupBox*>(control))
@@ -111,7 +111,7 @@ void SetWindowText(QWidget* control, const QString& text) {
     }
     if (auto* edit = qobject_cast<CMultiLineEdit*>(control)) {
         // Comparing costs a copy of the text: worth it for the short ones.
-        if (text.size() > 4096 || edit->Text() != text)
+        if (text.size() > 4096 || !(edit->Content() == text))
             edit->SetText(text);
         return;
     }
@@ -119,8 +119,6 @@ void SetWindowText(QWidget* control, const QString& text) {
     const bool noPrefix = (ControlStyle(control) & SS_NOPREFIX) != 0;
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
-        edit->setPlainText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (combo->isEditable())
             combo->setEditText(text);
@@ -144,7 +142,7 @@ UINT DefaultDlgCode(const QWidget* control) {
     }
     if (qobject_cast<const QAbstractButton*>(control))
         return DLGC_BUTTON;
-    if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control))
+    if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const CMultiLineEdit*>(control))
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     if (qobject_cast<const QLabel*>(control) || qobject_cast<const QGroupBox*>(control))
         return DLGC_STATIC;

@@ -12,6 +12,8 @@ class CWndController;
 // style bits (the type bits may change, for example to owner-drawn), and the
 // controller attached to it. Kept on the widget so any layer can read them.
 
+// Whether the widget is a control of a dialog template (it carries an id).
+bool IsDialogControl(const QWidget* control);
 int ControlId(const QWidget* control);
 void SetControlId(QWidget* control, int id);
 
@@ -47,3 +49,7 @@ void DefaultSetStyle(QWidget* control, DWORD style, bool redraw);
 int QueryCheck(QWidget* control);
 void SendCheck(QWidget* control, int check);
 LRESULT SendSetStyle(QWidget* control, DWORD style, bool redraw);
+
+// A caption as a static without SS_NOPREFIX shows it: '&' is the mnemonic
+// prefix, "&&" shows one ampersand and a single one is not shown.
+QString StripPrefix(const QString& text);

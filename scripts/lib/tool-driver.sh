@@ -1,26 +1,53 @@
 # Drives the real setup tool on a virtual screen against the simulated sensor,
 # as an operator would with the keyboard. Sourced by scripts/soak.sh and by the
-# tests that run the real program; needs Xvfb and xdotool (scripts/setup.sh).
+# tests that run the real program; needs Xvfb, xdotool and xprop
+# (scripts/setup.sh).
 #
 # Set DRIVE_BUILD to the build folder before sourcing (default: build).
-# drive_cleanup stops whatever was started; call it from an EXIT trap.
+# drive_cleanup stops whatever was started and removes the driver's folder;
+# call it from an EXIT trap. After a failure it prints the logs and where the
+# screen dump is; DRIVE_KEEP=1 keeps the folder (logs, port directory).
+#
+# Windows are found by the tool's process and their _NET_WM_NAME, which Qt
+# writes as UTF-8 whatever the locale, never by a guess of WM_NAME's encoding.
 
 DRIVE_BUILD=${DRIVE_BUILD:-build}
 DRIVE_TOOL=${DRIVE_TOOL:-$DRIVE_BUILD/app/qln72t-setup}
 DRIVE_SIM=${DRIVE_SIM:-$DRIVE_BUILD/sim/qln72t-sim}
+# The screen at the moment of a failure, outside the driver's folder so that
+# it outlasts it.
+DRIVE_DUMP=${DRIVE_DUMP:-$DRIVE_BUILD/drive-$(basename "$0" .sh).xwd}
 DRIVE_DIR=""
 DRIVE_XVFB_PID=""
 DRIVE_SIM_PID=""
 DRIVE_TOOL_PID=""
+DRIVE_FAILED=""
 DRIVE_COM=3
+# The user without rights whom tests become (no groups, no home).
+DRIVE_NOBODY=65534
+
+# The screen and the logs of this run, once, at the first failure.
+drive_report() {
+    [ -z "$DRIVE_FAILED" ] || return 0
+    DRIVE_FAILED=1
+    [ -n "$DRIVE_DIR" ] || return 0
+    if [ -n "$DRIVE_XVFB_PID" ] && command -v xwd >/dev/null &&
+        xwd -root -silent >"$DRIVE_DUMP" 2>/dev/null; then
+        echo "drive: the screen at that moment is in $(realpath "$DRIVE_DUMP")" >&2
+    fi
+    local log
+    for log in tool.log sim.err xvfb.log; do
+        if [ -s "$DRIVE_DIR/$log" ]; then
+            echo "drive: --- $log ---" >&2
+            cat "$DRIVE_DIR/$log" >&2
+            echo "drive: --- end of $log ---" >&2
+        fi
+    done
+}
 
 drive_fail() {
     echo "drive: $*" >&2
-    DRIVE_KEEP=1
-    if [ -n "$DRIVE_DIR" ] && [ -n "${DISPLAY:-}" ] && command -v xwd >/dev/null; then
-        xwd -root -silent >"$DRIVE_DIR/screen.xwd" 2>/dev/null &&
-            echo "drive: the screen at that moment is in $DRIVE_DIR/screen.xwd" >&2
-    fi
+    drive_report
     return 1
 }
 
@@ -37,7 +64,9 @@ drive_wait() {
 }
 
 drive_cleanup() {
-    local pid
+    local status=$? pid
+    # A script ended by a failing command, not by drive_fail, still reports.
+    [ "$status" -eq 0 ] || drive_report
     for pid in "$DRIVE_TOOL_PID" "$DRIVE_SIM_PID" "$DRIVE_XVFB_PID"; do
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
@@ -45,22 +74,61 @@ drive_cleanup() {
         fi
     done
     DRIVE_TOOL_PID="" DRIVE_SIM_PID="" DRIVE_XVFB_PID=""
-    if [ -n "$DRIVE_DIR" ] && [ -z "${DRIVE_KEEP:-}" ]; then
-        rm -rf "$DRIVE_DIR"
+    if [ -n "$DRIVE_DIR" ]; then
+        if [ "${DRIVE_KEEP:-}" = 1 ]; then
+            echo "drive: kept $DRIVE_DIR (DRIVE_KEEP=1)" >&2
+        else
+            rm -rf "$DRIVE_DIR"
+            [ -z "$DRIVE_FAILED" ] ||
+                echo "drive: removed $DRIVE_DIR; DRIVE_KEEP=1 keeps it" >&2
+        fi
+        DRIVE_DIR=""
     fi
+    return "$status"
 }
 
 # A private folder (port directory and logs) and a virtual screen of our own.
 drive_start_display() {
+    local program
+    for program in Xvfb xdotool xprop xwd; do
+        command -v "$program" >/dev/null ||
+            drive_fail "$program is missing: scripts/setup.sh installs it" || return 1
+    done
     DRIVE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-drive.XXXXXX")
     mkdir -p "$DRIVE_DIR/ports"
     export QLN72T_PORT_DIR="$DRIVE_DIR/ports"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DRIVE_DIR/display" \
-        >"$DRIVE_DIR/xvfb.log" 2>&1 &
-    DRIVE_XVFB_PID=$!
-    drive_wait 10 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
-    export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
     unset WAYLAND_DISPLAY
+    # A display number free in this folder's view may still be another
+    # sandbox's on the shared abstract socket, where clients would land: the
+    # screen's height, odd for each try, tells our server from another.
+    # A server that lost that way keeps its number until the search is over,
+    # so that the next one takes another.
+    local attempt height lost=()
+    for attempt in 1 2 3 4 5; do
+        height=$((700 + RANDOM % 60))
+        rm -f "$DRIVE_DIR/display"
+        Xvfb -displayfd 3 -screen 0 "1024x${height}x24" -nolisten tcp 3>"$DRIVE_DIR/display" \
+            >"$DRIVE_DIR/xvfb.log" 2>&1 &
+        DRIVE_XVFB_PID=$!
+        drive_wait 10 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
+        export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
+        if [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "1024 $height" ]; then
+            drive_stop_servers "${lost[@]}"
+            return 0
+        fi
+        lost+=("$DRIVE_XVFB_PID")
+        DRIVE_XVFB_PID=""
+    done
+    drive_stop_servers "${lost[@]}"
+    drive_fail "every display Xvfb took is reached as another program's screen"
+}
+
+drive_stop_servers() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 
 # The simulated sensor as COM3 (arguments go to qln72t-sim); sets DRIVE_DEVICE.
@@ -77,36 +145,127 @@ drive_device() {
     readlink "$QLN72T_PORT_DIR/COM$DRIVE_COM"
 }
 
+# The visible windows of the tool's process (a pop-up menu counts).
+drive_windows() {
+    xdotool search --onlyvisible --pid "$DRIVE_TOOL_PID" 2>/dev/null
+}
+drive_window_count() {
+    drive_windows | wc -l
+}
+
+# A window's title as its UTF-8 bytes, read from _NET_WM_NAME as hexadecimal
+# so that neither xprop's nor this shell's locale changes it.
+drive_title() {
+    local hex
+    hex=$(xprop -id "$1" -notype -f _NET_WM_NAME 8x ' $0+' _NET_WM_NAME 2>/dev/null |
+        sed -n 's/^_NET_WM_NAME //p')
+    [ -n "$hex" ] || return 1
+    printf '%b' "$(echo "$hex" | sed -e 's/0x/\\x/g' -e 's/, //g')"
+}
+
+# A window's WM_NAME as text, decoded by Xlib whatever its encoding
+# (STRING, COMPOUND_TEXT or UTF8_STRING).
+drive_wm_name() {
+    LC_ALL=C.UTF-8 xprop -id "$1" -notype WM_NAME 2>/dev/null |
+        sed -n 's/^WM_NAME = "\(.*\)"$/\1/p'
+}
+
+# The first visible window of the tool whose title matches the glob $1.
+drive_window_titled() {
+    local window title
+    for window in $(drive_windows); do
+        title=$(drive_title "$window") || continue
+        # shellcheck disable=SC2053 # $1 is a pattern
+        if [[ "$title" == $1 ]]; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 1
+}
+
 drive_main_window() {
-    xdotool search --onlyvisible --name 'QLN-72T' >/dev/null 2>&1
+    drive_window_titled 'QLN-72T*'
 }
 drive_main_focused() {
     local main
-    main=$(xdotool search --onlyvisible --name 'QLN-72T' 2>/dev/null | head -n 1)
-    [ -n "$main" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ]
-}
-# How many windows of the tool are on the screen (a pop-up menu counts).
-drive_window_count() {
-    xdotool search --onlyvisible --pid "$DRIVE_TOOL_PID" 2>/dev/null | wc -l
+    main=$(drive_main_window) && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ]
 }
 
 # A message box of the main window: its caption is the program's name.
 drive_box() {
-    xdotool search --onlyvisible --name "^$(basename "$DRIVE_TOOL")\$" 2>/dev/null | head -n 1
+    drive_window_titled "$(basename "$DRIVE_TOOL")"
 }
 drive_box_shown() {
-    [ -n "$(drive_box)" ]
+    drive_box >/dev/null
 }
 drive_box_focused() {
     local box
-    box=$(drive_box)
-    [ -n "$box" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]
+    box=$(drive_box) && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]
+}
+
+drive_about() {
+    drive_window_titled '关于 Tavolen'
+}
+
+# Opens the About box from the window's system menu: its key ($1; Alt+Space
+# by default, Shift+F10 or Menu under a window manager that keeps Alt+Space),
+# then the entry's mnemonic A.
+drive_open_about() {
+    local key=${1:-alt+space} windows attempt
+    windows=$(drive_window_count)
+    xdotool key "$key"
+    drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
+        drive_fail "$key did not open the system menu" || return 1
+    # The menu may be mapped before it has taken the keyboard, so a busy
+    # machine can deliver the first key to the window beneath; press again.
+    for attempt in 1 2 3; do
+        xdotool key a
+        drive_wait 4 eval 'drive_about >/dev/null' && return 0
+    done
+    drive_fail "the About box did not open"
+}
+
+# Runs a command as the user without rights (root only).
+drive_as_nobody() {
+    setpriv --reuid="$DRIVE_NOBODY" --regid="$DRIVE_NOBODY" --clear-groups \
+        env HOME=/nonexistent "$@"
+}
+
+# Copies a built program where the user without rights may run it, into the
+# driver's folder (opened to every user for it): the build tree may lie where
+# that user cannot enter, such as under a home of mode 0700. Sets
+# DRIVE_NOBODY_COPY; when even the copy is out of reach, fails saying which
+# folder shuts the user out and what to change.
+drive_copy_for_nobody() {
+    local folder="$DRIVE_DIR/for-nobody"
+    DRIVE_NOBODY_COPY="$folder/$(basename "$1")"
+    mkdir -p "$folder" && cp "$1" "$DRIVE_NOBODY_COPY" &&
+        chmod 0755 "$DRIVE_DIR" "$folder" "$DRIVE_NOBODY_COPY" ||
+        drive_fail "cannot copy $1 to $folder" || return 1
+    drive_as_nobody test -x "$DRIVE_NOBODY_COPY" && return 0
+    local closed="" part
+    IFS=/ read -r -a parts <<<"${folder#/}"
+    for part in "${parts[@]}"; do
+        closed="$closed/$part"
+        drive_as_nobody test -x "$closed" || break
+    done
+    if ! drive_as_nobody test -x "$closed"; then
+        drive_fail "uid $DRIVE_NOBODY cannot run $DRIVE_NOBODY_COPY: it may not enter" \
+            "$closed ($(stat -c '%A %U:%G' "$closed")); set TMPDIR to a folder every user" \
+            "may enter, such as /tmp, or open $closed to others (chmod o+x)"
+    else
+        drive_fail "uid $DRIVE_NOBODY cannot run $DRIVE_NOBODY_COPY: the file system of" \
+            "$folder does not let programs run (mounted noexec?); set TMPDIR to a folder" \
+            "on another one"
+    fi
 }
 
 # Starts the tool and puts the keyboard focus on "打开串口": the port list
 # comes first in the window's tab order and the open button right after it.
+# Arguments are a command that runs the tool, such as "env LC_ALL=C".
 drive_start_tool() {
-    "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
+    "$@" "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
     DRIVE_TOOL_PID=$!
     drive_wait 20 drive_main_focused || drive_fail "the main window did not show" || return 1
     xdotool key Tab

@@ -11,17 +11,12 @@ trap drive_cleanup EXIT
 
 fail() {
     drive_fail "$*" || true
-    [ -n "$DRIVE_DIR" ] && cat "$DRIVE_DIR"/tool.log >&2
     exit 1
 }
 
 drive_start_display || fail "no virtual screen"
 drive_start_sim --card 12345678 || fail "no simulator"
 lock=$("$PROBE" --lock-file "$DRIVE_DEVICE")
-
-about_shown() {
-    xdotool search --onlyvisible --name '^关于 Tavolen$' >/dev/null 2>&1
-}
 
 # The last round stops the tool inside a nested modal run: the About box, from
 # the window's system menu (Alt+Space, then its entry's mnemonic A).
@@ -31,17 +26,7 @@ for round in TERM INT HUP TERM:about; do
     drive_open_port || fail "port not opened"
     [ -e "$lock" ] || fail "the open port has no lock file $lock"
     if [ "$round" = TERM:about ]; then
-        windows=$(drive_window_count)
-        xdotool key alt+space
-        drive_wait 10 eval '[ "$(drive_window_count)" -gt '"$windows"' ]' ||
-            fail "the system menu did not open"
-        # The menu may be mapped before it has taken the keyboard, so a busy
-        # machine can deliver the first key to the window beneath; press again.
-        for attempt in 1 2 3; do
-            xdotool key a
-            drive_wait 4 about_shown && break
-        done
-        about_shown || fail "the About box did not open"
+        drive_open_about || exit 1
         echo "About box open"
     fi
     kill -s "$signal" "$DRIVE_TOOL_PID"
@@ -65,12 +50,13 @@ DRIVE_TOOL_PID=""
 if [ "$(id -u)" -eq 0 ]; then
     # The second program runs as nobody, who may use the device and the
     # port directory but not remove root's lock from the sticky lock folder.
+    drive_copy_for_nobody "$PROBE" || exit 1
     chmod 0666 "$DRIVE_DEVICE"
-    chmod 0755 "$DRIVE_DIR" "$QLN72T_PORT_DIR"
+    chmod 0755 "$QLN72T_PORT_DIR"
     status=0
-    text=$(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent \
-        "$PROBE" "$DRIVE_COM") || status=$?
-    [ "$status" -eq 1 ] || fail "another user opened a port behind a stale lock: $text"
+    text=$(drive_as_nobody "$DRIVE_NOBODY_COPY" "$DRIVE_COM" 2>&1) || status=$?
+    [ "$status" -ne 0 ] || fail "another user opened a port behind a stale lock: $text"
+    [ "$status" -eq 1 ] || fail "the probe as another user ended with status $status: $text"
     for part in "$lock" "残留" "没有正在运行的程序" "rm $lock"; do
         [[ "$text" == *"$part"* ]] || fail "the refusal does not say \"$part\": $text"
     done

@@ -61,6 +61,79 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"find --bauds 9600,9601", "9601"}, BadCase{"find --bauds 9600,9600", "9600"},
         BadCase{"--port COM3 ports", "--port"}));
 
+// A typo is answered with the name it most likely meant; a name far from
+// every other one is only refused.
+TEST(CliOptions, ATypoGetsTheNearestName) {
+    const struct {
+        const char* line;
+        const char* meant; // empty: no suggestion
+    } cases[] = {
+        {"--port COM3 read-adress", "read-address"},
+        {"--port COM3 READ-ADDRESS", "read-address"},
+        {"--port COM3 wirte-card 12345678", "write-card"},
+        {"port", "ports"},
+        {"--port COM3 --jsno read-address", "--json"},
+        {"--prot=COM3 read-address", "--port"},
+        {"--port COM3 output-mode singel", "single"},
+        {"--port COM3 frobnicate", ""},
+        {"--port COM3 --bogus read-address", ""},
+        {"--port COM3 x", ""},
+        {"--port COM3 output-content both", ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            Parse(QString::fromUtf8(c.line));
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const CUsageError& e) {
+            const QString meant = QString::fromUtf8(c.meant);
+            EXPECT_EQ(e.text.contains(QStringLiteral("是不是要用“%1”").arg(meant)),
+                      !meant.isEmpty())
+                << c.line << " -> " << e.text.toStdString();
+            EXPECT_EQ(e.text.contains(QStringLiteral("是不是要用")), !meant.isEmpty())
+                << c.line << " -> " << e.text.toStdString();
+        }
+    }
+}
+
+// -p is --port, alone, with its value attached, or after switches; QLN72T_PORT
+// gives the ports when no --port does.
+TEST(CliOptions, PortsFromTheShortOptionAndTheEnvironment) {
+    const struct {
+        const char* line;
+        const char* environment;
+        const char* ports; // as given, blank-separated
+    } cases[] = {
+        {"-p COM3 read-address", "", "COM3"},
+        {"-pcom3 read-address", "", "COM3"},
+        {"-p COM3 -p /dev/ttyUSB0 read-address", "", "COM3 /dev/ttyUSB0"},
+        {"read-address", "COM3", "COM3"},
+        {"read-address", "COM3, /dev/ttyUSB0", "COM3 /dev/ttyUSB0"},
+        {"read-address --port COM4", "COM3", "COM4"},
+        {"find", "all", "all"},
+        {"find", "", ""},
+        {"ports", "COM3", ""}, // ports lists every present port whatever the default
+    };
+    for (const auto& c : cases) {
+        const CCliOptions opts = ParseCommandLine(QString::fromUtf8(c.line).split(u' '),
+                                                  QString::fromUtf8(c.environment));
+        EXPECT_EQ(opts.ports.join(u' ').toStdString(), c.ports) << c.line << " / " << c.environment;
+    }
+    EXPECT_TRUE(Parse(QStringLiteral("-hp COM3")).help);
+
+    // A bad default is bad usage that names where it came from.
+    for (const char* environment : {"COM3,", "COM3,COM3", "all,COM3", "COM99"}) {
+        try {
+            ParseCommandLine({QStringLiteral("read-address")}, QString::fromUtf8(environment));
+            ADD_FAILURE() << "accepted: " << environment;
+        } catch (const CUsageError& e) {
+            EXPECT_TRUE(e.text.startsWith(QStringLiteral("环境变量 QLN72T_PORT="))) << environment;
+        }
+    }
+    for (const char* line : {"-x read-address", "-p", "-hx"}) {
+        EXPECT_THROW(Parse(QString::fromUtf8(line)), CUsageError) << line;
+    }
+}
+
 TEST(CliOptions, TakesEveryCommandWithItsArguments) {
     const CCliOptions card = Parse(QStringLiteral("--port COM3 write-card 12345678"));
     EXPECT_EQ(card.command, CliCommand::WriteCard);

@@ -3,7 +3,9 @@
 // it hears), a scripted line that answers what a test says, and qln72t-sim
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
+#include "serial/PortLock.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/HostileLocks.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
@@ -11,16 +13,21 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,17 +49,20 @@ QByteArray Bytes(const char* hex) {
 
 // A line that hears every request and answers the n-th one it hears with the
 // n-th answer (the last one again after that); with no answers it stays silent.
+// An echoing line first sends back what it heard, as a loopback plug does.
 class CScriptedLine : public QObject {
 public:
-    explicit CScriptedLine(QList<QByteArray> answers = {})
+    explicit CScriptedLine(QList<QByteArray> answers = {}, bool echo = false)
         : m_answers(std::move(answers)), m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, echo] {
             char buffer[256];
             const ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
             if (n <= 0)
                 return;
             received.append(buffer, n);
             ++reads;
+            if (echo)
+                m_pty.WriteMaster(buffer, static_cast<std::size_t>(n));
             if (!m_answers.isEmpty()) {
                 const QByteArray& answer = m_answers[std::min(reads, m_answers.size()) - 1];
                 m_pty.WriteMaster(answer.constData(), static_cast<std::size_t>(answer.size()));
@@ -100,14 +110,18 @@ protected:
         }
     }
 
-    void Launch(QProcess& cli, const QStringList& args, const QString& locale) {
+    void Launch(QProcess& cli, const QStringList& args, const QString& locale,
+                const QString& program = QStringLiteral(QLN_CLI_PATH)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLN72T_PORT_DIR"), m_dir.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.remove(QStringLiteral("LANGUAGE"));
+        env.remove(QStringLiteral("QLN72T_PORT"));
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            env.insert(it.key(), it.value());
         cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QLN_CLI_PATH), args);
-        ASSERT_TRUE(cli.waitForStarted(WAIT_MS));
+        cli.start(program, args);
+        ASSERT_TRUE(cli.waitForStarted(WAIT_MS)) << program.toStdString();
     }
 
     // Runs qln72t to its end while this process keeps serving its sensors.
@@ -149,6 +163,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_sims;
+    QMap<QString, QString> m_env; // set for each run of qln72t
 };
 
 QStringList Args(const QString& line) {
@@ -166,27 +181,85 @@ struct CommandCase {
 
 class EveryCommand : public CliProcess, public ::testing::WithParamInterface<CommandCase> {};
 
+// On a line that sends every request back before the sensor answers (an
+// RS-485 adapter hearing itself) the same frames go out, the echo is never
+// taken for the answer, and the result says the line echoes.
 TEST_P(EveryCommand, SendsItsFramesAndDecodesTheAnswer) {
     const CommandCase& c = GetParam();
-    CPtySensor sensor;
-    sensor.Model().SetAddress(c.address);
-    sensor.Model().SetCard(0x01020304, {0x12, 0x68, 0x56, 0x78});
-    const Outcome run =
-        Run(QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json")} +
+    for (bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "echoing line" : "plain line");
+        CPtySensor sensor;
+        sensor.SetEcho(echo);
+        sensor.Model().SetAddress(c.address);
+        sensor.Model().SetCard(0x01020304, {0x12, 0x68, 0x56, 0x78});
+        const Outcome run = Run(
+            QStringList{QStringLiteral("--port"), sensor.SlavePath(), QStringLiteral("--json")} +
             Args(QString::fromUtf8(c.args)));
-    EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_EQ(Hex(sensor.Received()).toStdString(), c.heard);
-    const QList<QJsonObject> lines = run.Json();
-    ASSERT_EQ(lines.size(), 1);
-    QJsonObject values = lines[0];
-    EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
-    EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
-    EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
-    // The request is the command's last frame; the reply is what the sensor said to it.
-    EXPECT_TRUE(Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
-    EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
-    values.remove(QStringLiteral("warning"));
-    EXPECT_EQ(QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString(), c.values);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(Hex(sensor.Received()).toStdString(), c.heard);
+        const QList<QJsonObject> lines = run.Json();
+        ASSERT_EQ(lines.size(), 1);
+        QJsonObject values = lines[0];
+        EXPECT_EQ(values.take(QStringLiteral("port")).toString(), sensor.SlavePath());
+        EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
+        EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
+        EXPECT_EQ(values.take(QStringLiteral("kind")).toString(), u"result");
+        // The request is the command's last frame; the reply is what the sensor said to it.
+        EXPECT_TRUE(
+            Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
+        EXPECT_FALSE(values.take(QStringLiteral("reply")).toString().isEmpty());
+        values.remove(QStringLiteral("warning"));
+        EXPECT_EQ(values.take(QStringLiteral("line_echoes")).toBool(), echo);
+        EXPECT_EQ(QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString(), c.values);
+    }
+}
+
+// A loopback with no sensor behind it: every command that waits fails as
+// unanswered, saying that the line echoes, and none takes its echo for the
+// answer. A monitor hears nothing of its own.
+TEST_F(CliProcess, NoCommandTakesItsOwnEchoForTheAnswer) {
+    const char* const commands[] = {"read-address",          "write-address 251",
+                                    "write-address 255",     "read-card",
+                                    "read-card --address 5", "write-card 12345678",
+                                    "set-baud 115200",       "output-content data",
+                                    "output-mode answer",    "find --bauds 9600,38400"};
+    CScriptedLine loopback({}, true);
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        const Outcome run =
+            Run(QStringList{QStringLiteral("--port"), loopback.Path(), QStringLiteral("--json"),
+                            QStringLiteral("--timeout"), QStringLiteral("100")} +
+                Args(QString::fromUtf8(command)));
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        const QJsonObject result = run.Json().value(0);
+        EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString(), u"no-reply");
+        EXPECT_TRUE(result.value(QStringLiteral("line_echoes")).toBool()) << run.out.toStdString();
+        EXPECT_FALSE(result.contains(QStringLiteral("reply"))) << run.out.toStdString();
+    }
+    // For people, in both languages.
+    const QStringList args = {QStringLiteral("--port"),    loopback.Path(),
+                              QStringLiteral("--timeout"), QStringLiteral("100"),
+                              QStringLiteral("set-baud"),  QStringLiteral("9600")};
+    Outcome run = Run(args);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the line sends back what is sent")))
+        << run.err.toStdString();
+    run = Run(args, QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("线路把发出的数据原样送回")))
+        << run.err.toStdString();
+
+    QProcess monitor;
+    QElapsedTimer clock;
+    clock.start();
+    Launch(monitor,
+           QStringList{QStringLiteral("--port"), loopback.Path(), QStringLiteral("--json"),
+                       QStringLiteral("monitor")},
+           QStringLiteral("C.UTF-8"));
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(monitor.processId()), SIGINT);
+    run = Finish(monitor, clock);
+    EXPECT_EQ(run.code, 0);
+    for (const QJsonObject& line : run.Json())
+        EXPECT_FALSE(line.contains(QStringLiteral("reply"))) << run.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,15 +278,18 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"card":"12 34 56 78"})"},
         CommandCase{"write-card 1 0 ab FF", 5, "68 07 06 01 00 ab ff b8",
                     R"({"card":"01 00 ab ff"})"},
-        CommandCase{"set-baud 115200", 5, "68 04 03 06 0d", R"({"baud":115200})"},
-        CommandCase{"set-baud 9600", 5, "68 04 03 03 0a", R"({"baud":9600})"},
-        CommandCase{"output-content data", 5, "68 04 05 01 0a", R"({"output_content":"data"})"},
-        CommandCase{"output-content card-number", 5, "68 04 05 02 0b",
+        CommandCase{"set-baud 115200", 5, "68 03 07 0a 68 04 03 06 0d", R"({"baud":115200})"},
+        CommandCase{"set-baud 9600", 5, "68 03 07 0a 68 04 03 03 0a", R"({"baud":9600})"},
+        CommandCase{"output-content data", 5, "68 03 07 0a 68 04 05 01 0a",
+                    R"({"output_content":"data"})"},
+        CommandCase{"output-content card-number", 5, "68 03 07 0a 68 04 05 02 0b",
                     R"({"output_content":"card-number"})"},
-        CommandCase{"output-mode continuous", 5, "68 04 04 01 09",
+        CommandCase{"output-mode continuous", 5, "68 03 07 0a 68 04 04 01 09",
                     R"({"output_mode":"continuous"})"},
-        CommandCase{"output-mode single", 5, "68 04 04 02 0a", R"({"output_mode":"single"})"},
-        CommandCase{"output-mode answer", 5, "68 04 04 03 0b", R"({"output_mode":"answer"})"}));
+        CommandCase{"output-mode single", 5, "68 03 07 0a 68 04 04 02 0a",
+                    R"({"output_mode":"single"})"},
+        CommandCase{"output-mode answer", 5, "68 03 07 0a 68 04 04 03 0b",
+                    R"({"output_mode":"answer"})"}));
 
 TEST_F(CliProcess, SettingsTakeEffectAndCarryThePowerCycleWarning) {
     CPtySensor sensor;
@@ -257,16 +333,22 @@ TEST_F(CliProcess, TimeoutsRetriesAndBadReplies) {
         int code;
         const char* errorKind; // empty on success
         qsizetype requests;    // how often the sensor heard the request
+        const char* error;     // a piece of the message on failure
     };
     const Case cases[] = {
-        {{}, "--timeout 100", 1, "no-reply", 1},
-        {{}, "--timeout 100 --retries 2", 1, "no-reply", 3},
-        {{bad}, "--timeout 100 --retries 1", 1, "checksum", 2},
-        {{bad, good}, "--timeout 200 --retries 1", 0, "", 2},
+        {{}, "--timeout 100", 1, "no-reply", 1, "no reply within 100 ms (sent once)"},
+        {{}, "--timeout 100 --retries 2", 1, "no-reply", 3, "(sent 3 times)"},
+        {{bad}, "--timeout 100 --retries 1", 1, "checksum", 2, "bad checksum: 68 04 07 05 11"},
+        {{bad, good}, "--timeout 200 --retries 1", 0, "", 2, ""},
         // A bad reply is reported but the wait goes on: the good one behind it counts.
-        {{bad + good}, "--timeout 500", 0, "", 1},
+        {{bad + good}, "--timeout 500", 0, "", 1, ""},
         // A good reply of the wrong kind is not the answer.
-        {{Bytes("68 04 02 ff 05")}, "--timeout 100", 1, "unexpected-reply", 1},
+        {{Bytes("68 04 02 ff 05")},
+         "--timeout 100",
+         1,
+         "unexpected-reply",
+         1,
+         "(sent once), only: 68 04 02 ff 05"},
     };
     for (const Case& c : cases) {
         CScriptedLine line(c.answers);
@@ -279,18 +361,29 @@ TEST_F(CliProcess, TimeoutsRetriesAndBadReplies) {
         EXPECT_EQ(result.value(QStringLiteral("error_kind")).toString().toStdString(), c.errorKind);
         EXPECT_EQ(line.reads, c.requests);
         EXPECT_EQ(line.received, Bytes("68 03 07 0a").repeated(c.requests));
-        if (c.code == 1) {
-            EXPECT_FALSE(result.value(QStringLiteral("error")).toString().isEmpty());
-        }
+        EXPECT_TRUE(
+            result.value(QStringLiteral("error")).toString().contains(QString::fromUtf8(c.error)))
+            << result.value(QStringLiteral("error")).toString().toStdString();
     }
+    // Chinese counts with one form.
+    CScriptedLine silent;
+    const Outcome run =
+        Run(Args(QStringLiteral("--timeout 50 read-address --port ")) + QStringList{silent.Path()},
+            QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("（共发送 1 次）"))) << run.err.toStdString();
 }
 
 TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
+    // The reason first, then where to read on; a typo gets the name it likely meant.
     Outcome run = Run(Args(QStringLiteral("read-address")));
     EXPECT_EQ(run.code, 2);
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Usage: qln72t"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("--port"))) << run.err.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("qln72t: read-address needs a port: give --port (or --port "
+                                      "all), or set QLN72T_PORT.\nSee qln72t --help.\n"));
     EXPECT_TRUE(run.out.isEmpty());
+    run = Run(Args(QStringLiteral("read-adress --port COM3")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, QStringLiteral("qln72t: unknown command \"read-adress\"; did you mean "
+                                      "\"read-address\"?\nSee qln72t --help.\n"));
     EXPECT_EQ(Run(Args(QStringLiteral("--port COM3 set-baud 1500"))).code, 2);
 
     run = Run(Args(QStringLiteral("--json --port /dev/qln72t-none read-address")));
@@ -319,6 +412,24 @@ TEST_F(CliProcess, BadUsageAndPortsThatCannotBeOpenedGiveTheirCodes) {
     EXPECT_EQ(run.code, 3);
     EXPECT_FALSE(run.err.isEmpty());
     holder.close();
+
+    // A system error of the open in the tool's language, the system's own
+    // text kept: a pseudo-terminal not yet unlocked answers with EIO.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    const QStringList locked{QStringLiteral("--port"), QString::fromLocal8Bit(ptsname(master)),
+                             QStringLiteral("read-address")};
+    run = Run(locked);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "input/output error: the device does not answer or is gone (Input/output error)")))
+        << run.err.toStdString();
+    run = Run(locked, QStringLiteral("zh_CN.UTF-8"));
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("：输入/输出错误：设备没有响应，或已断开（")))
+        << run.err.toStdString();
+    close(master);
 
     // Line settings the serial layer refuses are bad usage, with its reason.
     run = Run(QStringList{QStringLiteral("--line"), QStringLiteral("9600,n,8,1.5"),
@@ -376,6 +487,80 @@ TEST_F(CliProcess, SeveralPortsAtOnceReportInTheOrderGivenAndTheHighestCodeWins)
         << listed.join(u' ').toStdString();
 }
 
+// Whatever another user leaves under the port's lock name that is no lock
+// file: the port stays listed, every command that opens it is refused at once
+// with what stands there, and nothing reaches the sensor.
+TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
+    constexpr int HANG_MS = 3000;
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    const QByteArray lockPath = QFile::encodeName(PortLockFilePath(sensor.SlavePath()));
+    ASSERT_FALSE(lockPath.isEmpty());
+    const QByteArray scratch = QFile::encodeName(m_dir.filePath(QStringLiteral("scratch")));
+    ASSERT_EQ(mkdir(scratch.constData(), 0755), 0);
+    // nobody reads the port directory and opens the pty for the unreadable case.
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(sensor.SlavePath()).constData(), 0666), 0);
+    const char* const commands[] = {
+        "read-address",        "write-address 7", "read-card",           "read-card --address 5",
+        "write-card 12345678", "set-baud 9600",   "output-content data", "output-mode answer",
+        "find --bauds 9600",   "monitor"};
+    // The unreadable kind is planted by root and met by nobody, who runs a copy
+    // of the program: the build tree may lie where nobody cannot enter.
+    std::optional<CProgramForNobody> program;
+    if (geteuid() == 0) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
+    }
+    qint64 slowest = 0;
+    for (const HostileLock& kind : HostileLocks()) {
+        SCOPED_TRACE(kind.what);
+        const CHostileLockRemover remover(lockPath);
+        ASSERT_TRUE(kind.plant(lockPath, scratch));
+        const bool nobody = kind.unreadable && geteuid() == 0;
+        const auto run = [&](const QStringList& args) {
+            QProcess cli;
+            if (nobody) {
+                cli.setChildProcessModifier([] {
+                    if (!BecomeNobody())
+                        _exit(99);
+                });
+            }
+            QElapsedTimer clock;
+            clock.start();
+            Launch(cli, args, QStringLiteral("C.UTF-8"),
+                   nobody ? program->Path() : QStringLiteral(QLN_CLI_PATH));
+            const bool ended =
+                QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
+            EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
+            if (!ended)
+                cli.kill();
+            Outcome outcome = Finish(cli, clock);
+            slowest = std::max(slowest, outcome.ms);
+            return outcome;
+        };
+        Outcome listed = run(Args(QStringLiteral("ports")));
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_TRUE(listed.out.contains(QStringLiteral("COM3\t") + sensor.SlavePath()))
+            << listed.out.toStdString();
+        const QString refusal =
+            QStringLiteral("port COM3 cannot be opened: the lock file %1 is not a lock file (%2): "
+                           "remove it")
+                .arg(QFile::decodeName(lockPath), QString::fromUtf8(kind.english));
+        for (const char* command : commands) {
+            SCOPED_TRACE(command);
+            const Outcome refused =
+                run(QStringList{QStringLiteral("--port"), QStringLiteral("COM3")} +
+                    Args(QString::fromUtf8(command)));
+            // find says that no sensor answered, as it does for every port it cannot use.
+            EXPECT_EQ(refused.code, QString::fromUtf8(command).startsWith(u"find") ? 1 : 3);
+            EXPECT_TRUE(refused.err.contains(refusal)) << refused.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(sensor.Received().isEmpty()) << Hex(sensor.Received()).toStdString();
+    std::printf("slowest run: %lld ms\n", static_cast<long long>(slowest));
+}
+
 // A user outside the devices' group gets an empty list, as before, and is
 // told on standard error why and what to do; the list and the status stay.
 TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
@@ -391,14 +576,18 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
     EXPECT_EQ(run.out, QStringLiteral("COM3\t%1\n").arg(sensor.SlavePath()));
     EXPECT_EQ(run.err, QString());
 
-    // Root may open any device, so root's run is nobody's; anyone else loses
-    // the slave's mode meanwhile.
+    // Root may open any device, so root's run is nobody's, from a copy nobody
+    // may run; anyone else loses the slave's mode meanwhile.
     const QByteArray slave = QFile::encodeName(sensor.SlavePath());
     const bool root = geteuid() == 0;
-    if (root)
+    std::optional<CProgramForNobody> program;
+    if (root) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
         ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    else
+    } else {
         ASSERT_EQ(chmod(slave.constData(), 0), 0);
+    }
     for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
         for (const char* args : {"ports", "ports --json"}) {
             QProcess cli;
@@ -410,17 +599,86 @@ TEST_F(CliProcess, PortsThisUserMayNotOpenAreNotListedButTold) {
             }
             QElapsedTimer clock;
             clock.start();
-            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale));
+            Launch(cli, Args(QString::fromLatin1(args)), QString::fromLatin1(locale),
+                   root ? program->Path() : QStringLiteral(QLN_CLI_PATH));
             run = Finish(cli, clock);
             EXPECT_EQ(run.code, 0) << args;
             EXPECT_EQ(run.out, QString()) << args;
-            EXPECT_TRUE(run.err.contains(QStringLiteral("sudo usermod -aG dialout $USER")) &&
+            // The pty's group may only write it: no group to join would help.
+            EXPECT_TRUE((run.err.contains(QStringLiteral("no group but root's")) ||
+                         run.err.contains(QStringLiteral("加入用户组也无济于事"))) &&
+                        !run.err.contains(QStringLiteral("usermod")) &&
                         run.err.contains(sensor.SlavePath()) && run.err.count(u'\n') == 1)
                 << locale << ": " << run.err.toStdString();
         }
     }
     if (!root)
         chmod(slave.constData(), 0620);
+}
+
+TEST_F(CliProcess, PortsWithNothingPresentSayItAside) {
+    for (int com = 1; com <= 16; ++com)
+        Link(com, m_dir.filePath(QStringLiteral("absent")));
+    for (const char* args : {"ports", "ports --json"}) {
+        const Outcome run = Run(Args(QString::fromLatin1(args)));
+        EXPECT_EQ(run.code, 0) << args;
+        EXPECT_EQ(run.out, QString()) << args;
+        EXPECT_EQ(run.err, QStringLiteral("no serial port is present.\n")) << args;
+    }
+}
+
+// A result nobody can read is a failure: a full or a closed standard output
+// ends with 4 and the reason on standard error, after the work was done.
+TEST_F(CliProcess, AResultThatCannotBeWrittenFails) {
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    for (const char* args : {"--port COM3 read-address", "--json --port COM3 read-address", "ports",
+                             "ports --json", "--help", "--version"}) {
+        SCOPED_TRACE(args);
+        sensor.Model().SetAddress(5);
+        QProcess cli;
+        cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli, Args(QString::fromLatin1(args)), QStringLiteral("C.UTF-8"));
+        const Outcome run = Finish(cli, clock);
+        EXPECT_EQ(run.code, 4);
+        EXPECT_EQ(run.err, QStringLiteral("qln72t: cannot write the results: No space left on "
+                                          "device\n"));
+    }
+    EXPECT_FALSE(sensor.Received().isEmpty()) << "the sensor was asked all the same";
+
+    // A closed standard output: a port opened later must not take its place.
+    QProcess closed;
+    closed.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("'%1' --port '%2' write-address 9 >&-")
+                                   .arg(QStringLiteral(QLN_CLI_PATH), sensor.SlavePath())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.state() == QProcess::NotRunning; }, WAIT_MS));
+    EXPECT_EQ(closed.exitCode(), 4);
+    EXPECT_TRUE(closed.readAllStandardError().contains("Bad file descriptor"));
+    EXPECT_EQ(sensor.Model().Address(), 9);
+}
+
+TEST_F(CliProcess, QlnPortIsTheDefaultOfPort) {
+    StartSim(5, Args(QStringLiteral("--address 11")));
+    StartSim(6, Args(QStringLiteral("--address 22")));
+    m_env[QStringLiteral("QLN72T_PORT")] = QStringLiteral("COM6,COM5");
+    Outcome run = Run(Args(QStringLiteral("read-address")));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("COM6 (")) &&
+                run.out.contains(QStringLiteral("address 22\nCOM5 (")) &&
+                run.out.endsWith(QStringLiteral("address 11\n")))
+        << run.out.toStdString();
+    // --port (or its short form) wins.
+    run = Run(Args(QStringLiteral("-p COM5 read-address")));
+    EXPECT_EQ(run.out.count(u'\n'), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("address 11\n"))) << run.out.toStdString();
+    m_env[QStringLiteral("QLN72T_PORT")] = QStringLiteral("COM5,COM0");
+    run = Run(Args(QStringLiteral("read-address")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("qln72t: QLN72T_PORT=\"COM5,COM0\": ")))
+        << run.err.toStdString();
 }
 
 TEST_F(CliProcess, FindLocatesSensorsAtTheirRatesAndNothingOnASilentPort) {
@@ -487,6 +745,20 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     EXPECT_EQ(json(lines[1]).value(QStringLiteral("error_kind")).toString(), u"checksum");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("card")).toString(), u"68 68 68 68");
     EXPECT_EQ(json(lines[2]).value(QStringLiteral("address")).toInt(), 104);
+    // Every object says what it is; the last one is the port's result.
+    static const QRegularExpression isoTime(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(json(line).value(QStringLiteral("kind")).toString().isEmpty())
+            << line.toStdString();
+        if (line != lines.last()) {
+            EXPECT_TRUE(
+                isoTime.match(json(line).value(QStringLiteral("time")).toString()).hasMatch())
+                << line.toStdString();
+        }
+    }
+    EXPECT_EQ(json(lines.last()).value(QStringLiteral("kind")).toString(), u"result");
+    EXPECT_EQ(json(lines[1]).value(QStringLiteral("kind")).toString(), u"checksum-error");
 
     // For people: a time stamp, the port, the meaning and with --raw the bytes. A
     // port given after it that cannot be opened is told at once, not at the end.
@@ -516,7 +788,10 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
                     .endsWith(sensor.SlavePath() + QStringLiteral(": address 5  [68 04 07 05 10]")))
         << text.toStdString();
     raw.terminate(); // SIGTERM ends it the same way; the port not opened gives 3
-    EXPECT_EQ(Finish(raw, clock).code, 3);
+    const Outcome stopped = Finish(raw, clock);
+    EXPECT_EQ(stopped.code, 3);
+    EXPECT_FALSE((text + stopped.out).contains(QStringLiteral(": \n")))
+        << "a stopped monitor says nothing empty: " << (text + stopped.out).toStdString();
 
     // Whoever read the output has gone: qln72t monitor | head -n 1 ends too.
     QProcess pipeline;
@@ -610,12 +885,15 @@ TEST_F(CliProcess, HelpIsCompleteInBothLanguages) {
     const Outcome english = Run({QStringLiteral("--help")});
     EXPECT_EQ(english.code, 0);
     for (const char* word :
-         {"ports",        "read-address",   "write-address",  "read-card", "write-card",
-          "set-baud",     "output-content", "output-mode",    "monitor",   "find",
-          "--port",       "--line",         "--timeout",      "--retries", "--json",
-          "--no-wait",    "--address",      "--raw",          "--bauds",   "--sequential",
-          "Exit status:", "qln72t-sim",     "QLN72T_PORT_DIR"})
+         {"ports",        "read-address",   "write-address",   "read-card",      "write-card",
+          "set-baud",     "output-content", "output-mode",     "monitor",        "find",
+          "--port",       "--line",         "--timeout",       "--retries",      "--json",
+          "--no-wait",    "--address",      "--raw",           "--bauds",        "--sequential",
+          "Exit status:", "qln72t-sim",     "QLN72T_PORT_DIR", "  QLN72T_PORT ", "-p, --port"})
         EXPECT_TRUE(english.out.contains(QLatin1String(word))) << word;
+    // Written from the tables, it still fits a terminal of 80 columns.
+    for (const QString& line : english.out.split(u'\n'))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
     const Outcome chinese = Run({QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
     EXPECT_TRUE(chinese.out.contains(QStringLiteral("退出码"))) << chinese.out.toStdString();
     EXPECT_EQ(Run({QStringLiteral("--version")}).out.trimmed().section(u' ', 0, 0), u"qln72t");

@@ -1,11 +1,13 @@
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "serial/PortLock.h"
 #include "tests/support/Nobody.h"
 #include "tests/support/PtySensor.h"
 
 #include "comport/LineSpeed.h"
 #include "serial/LineSettings.h"
+#include "serial/SystemErrors.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +15,12 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -359,7 +366,7 @@ TEST_F(SensorLink, RefusedOperationsSayWhatToDoAndChangeNothing) {
     if (geteuid() != 0) {
         const QByteArray slave = QFile::encodeName(m_sensor.SlavePath());
         ASSERT_EQ(chmod(slave.constData(), 0), 0);
-        ExpectRefused([&] { Open(); }, "dialout");
+        ExpectRefused([&] { Open(); }, "加入用户组也无济于事");
         EXPECT_FALSE(m_comm.GetPortOpen());
         chmod(slave.constData(), 0620);
     }
@@ -388,30 +395,10 @@ std::string AsUserWithoutAccess(const std::string& slave, const QString& portDir
         chmod(QFile::encodeName(portDir).constData(), 0755);
     else
         chmod(slave.c_str(), 0);
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (root && !BecomeNobody())
-            _exit(2);
-        const std::string result = body();
-        const bool written =
-            write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        _exit(written ? 0 : 3);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::string result = RunInChild(root, body);
     if (!root)
         chmod(slave.c_str(), 0620);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+    return result;
 }
 
 // A user outside the devices' group sees an empty list; opening with no port
@@ -447,10 +434,68 @@ TEST_F(SensorLink, NoPortChosenTellsOfDevicesThisUserMayNotOpen) {
                ComDevicesDeniedToUser().join(u' ').toStdString() + "\n" +
                portZeroText().toStdString();
     });
-    EXPECT_EQ(seen, "absent\n" + slave.toStdString() + "\n" + portZero.toStdString() +
-                        "本机有 1 个串口设备（" + slave.toStdString() +
-                        "）当前用户无权打开，所以没有列出：请把当前用户加入 dialout 组"
-                        "（sudo usermod -aG dialout $USER），重新登录后再试。");
+    // A pty is root's (or its user's) and its group tty may only write it:
+    // joining a group would not help.
+    // Nothing this user may open: no port found comes first, then the rest.
+    const std::string dir = m_dir.path().toStdString();
+    const std::string noPort = "没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 " +
+                               dir + " 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 " +
+                               dir + "/COM3）。";
+    EXPECT_EQ(seen,
+              "absent\n" + slave.toStdString() + "\n" + noPort + portZero.toStdString() +
+                  "本机有 1 个串口设备（" + slave.toStdString() +
+                  "）当前用户无权打开，所以没有列出：除 root 外没有哪个用户组可以读写该设备，"
+                  "加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。");
+
+    // A device its group may read and write, as udev gives serial adapters.
+    const group* dialout = getgrnam("dialout");
+    struct stat pty {};
+    ASSERT_EQ(stat(QFile::encodeName(slave).constData(), &pty), 0);
+    if (geteuid() != 0 || dialout == nullptr)
+        return;
+    ASSERT_EQ(chown(QFile::encodeName(slave).constData(), static_cast<uid_t>(-1), dialout->gr_gid),
+              0);
+    ASSERT_EQ(chmod(QFile::encodeName(slave).constData(), 0660), 0);
+    const std::string joined = AsUserWithoutAccess(slave.toStdString(), m_dir.path(),
+                                                   [&] { return portZeroText().toStdString(); });
+    chown(QFile::encodeName(slave).constData(), static_cast<uid_t>(-1), pty.st_gid);
+    chmod(QFile::encodeName(slave).constData(), pty.st_mode & 07777);
+    EXPECT_NE(
+        joined.find(
+            "：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），重新登录后再试。"),
+        std::string::npos)
+        << joined;
+}
+
+// A refusal that passes on a system error says it in the operator's words and
+// keeps the system's own text: a pseudo-terminal not yet unlocked answers its
+// open with EIO.
+TEST_F(SensorLink, ASystemErrorOfTheOpenIsToldInChineseWithTheSystemsText) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    const QString locked = QString::fromLocal8Bit(ptsname(master));
+    ASSERT_TRUE(QFile::link(locked, m_dir.filePath(ComPortName(4))));
+    ExpectRefused(
+        [&] { Open(QStringLiteral("9600,n,8,1"), 4); },
+        "：输入/输出错误：设备没有响应，或已断开（Input/output error）。请检查设备后重试。");
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    close(master);
+}
+
+TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText) {
+    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM}) {
+        const QString text = SystemErrorText(error);
+        const QString system = qt_error_string(error);
+        SCOPED_TRACE(system.toStdString());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("（") + system + QStringLiteral("）")))
+            << text.toStdString();
+        EXPECT_GT(text.size(), system.size() + 3);
+        EXPECT_GT(text.front().unicode(), 0x2E80) << "begins in Chinese";
+        EXPECT_EQ(SystemErrorText(system), text);
+    }
+    EXPECT_EQ(SystemErrorText(EINVAL), qt_error_string(EINVAL));
+    EXPECT_EQ(SystemErrorText(QStringLiteral("Something else")), QStringLiteral("Something else"));
 }
 
 TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {
@@ -515,5 +560,31 @@ TEST_F(SensorLink, ReenteredReceiveEventKeepsArrivalOrder) {
         all.insert(all.end(), r.begin(), r.end());
     EXPECT_EQ(all, (ByteVector{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(deepest, 2) << "the handler was entered again inside its own loop";
+}
+
+// A UART that cannot make a rate takes the call and keeps another, with no
+// error of its own: the refusal says the device did not take the rate and
+// what it runs at, not a system error left over from before.
+TEST(RealUart, ARateTheUartCannotMakeIsRefusedWithWhatItRunsAt) {
+    const QString device = QStringLiteral("/dev/ttyS0");
+    QFile type(QStringLiteral("/sys/class/tty/ttyS0/type"));
+    if (!type.open(QIODevice::ReadOnly) || type.readAll().trimmed() == "0" ||
+        access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 ||
+        ReadPortLock(device).IsHeld())
+        GTEST_SKIP() << "no UART of ours at /dev/ttyS0";
+    CMSComm comm;
+    comm.SetDevice(device);
+    comm.SetSettings(QStringLiteral("230400,n,8,1"));
+    try {
+        comm.SetPortOpen(true);
+        comm.SetPortOpen(false);
+        GTEST_SKIP() << "this UART makes 230400 baud";
+    } catch (const CCommError& e) {
+        EXPECT_TRUE(
+            e.Text().contains(QStringLiteral("不接受波特率“230400”（设备没有采用这个波特率")))
+            << e.what();
+        EXPECT_FALSE(e.Text().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << e.what();
+        EXPECT_FALSE(comm.GetPortOpen());
+    }
 }
 } // namespace

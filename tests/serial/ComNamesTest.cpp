@@ -1,13 +1,17 @@
 #include "serial/ComNames.h"
+#include "serial/CPortScanner.h"
 #include "serial/PortList.h"
 #include "serial/PortLock.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/AllocationCount.h"
+#include "tests/support/Nobody.h"
 #include "tests/support/SortedStringList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -155,6 +159,10 @@ TEST_F(PortDirectory, LockFileOfALivingProcessHoldsThePort) {
         EXPECT_EQ(ReadPortLock(slave).IsHeld(), c.held) << c.content.constData();
         EXPECT_EQ(IsComPortPresent(3), !c.held) << c.content.constData();
     }
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QByteArray::number(ended) + "\n");
+    lock.close();
     const QString stale = PortLockRefusalText(QStringLiteral("COM3"), ReadPortLock(slave));
     EXPECT_TRUE(stale.contains(lockPath) && stale.contains(QStringLiteral("残留")) &&
                 stale.contains(QStringLiteral("没有正在运行的程序")) &&
@@ -215,5 +223,135 @@ TEST_F(PortDirectory, DiscoveryFollowsLinksThatComeAndGo) {
     RescanPortList(list);
     EXPECT_EQ(list.Items(), QStringList{QStringLiteral("COM10")});
     EXPECT_EQ(list.GetCurSel(), -1);
+}
+
+// ---- the window's rescan ------------------------------------------------------
+
+void WriteLock(const QString& device, const QByteArray& content) {
+    QFile lock(PortLockFilePath(device));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        << qPrintable(lock.fileName());
+    lock.write(content);
+}
+
+// Between two changes a scan probes nothing, allocates nothing and says the
+// list stays as it is.
+TEST_F(PortDirectory, AQuietScanProbesAndAllocatesNothing) {
+    Plug(3);
+    const QString held = QString::fromStdString(Plug(4).SlavePath());
+    WriteLock(held, QByteArray::number(getpid()) + "\n");
+    CPortScanner scanner;
+    EXPECT_TRUE(scanner.Scan());
+    EXPECT_TRUE(scanner.IsPresent(3));
+    EXPECT_FALSE(scanner.IsPresent(4)) << "held by a running process";
+    EXPECT_EQ(scanner.ProbeCount(), 1);
+    long allocations = 0;
+    bool changed = false;
+    {
+        const CAllocationCount count;
+        for (int tick = 0; tick < 5; ++tick)
+            changed = changed || scanner.Scan();
+        allocations = count.Count();
+    }
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(scanner.ProbeCount(), 1);
+    if (CAllocationCount::Counting()) {
+        EXPECT_EQ(allocations, 0);
+    }
+    QFile::remove(PortLockFilePath(held));
+}
+
+// Whatever the scan keeps, each change shows at the next scan.
+TEST_F(PortDirectory, EachChangeShowsAtTheNextScan) {
+    CPseudoTerminal& pty = Plug(3);
+    const QString device = QString::fromStdString(pty.SlavePath());
+    CPortScanner scanner;
+    scanner.Scan();
+    ASSERT_TRUE(scanner.IsPresent(3));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool present5;
+        bool present3;
+        bool withoutProbe = false; // nothing on disk changed
+    };
+    pid_t holder = 0;
+    CPseudoTerminal other;
+    const Step steps[] = {
+        {"a link made", [&] { LinkTo(5, QString::fromStdString(other.SlavePath())); }, true, true},
+        {"a link that dangles", [&] { Unplug(5); }, false, true},
+        {"a lock written by a running process",
+         [&] { WriteLock(device, QByteArray::number(getpid()) + "\n"); }, false, false},
+        {"the lock removed", [&] { QFile::remove(PortLockFilePath(device)); }, false, true},
+        {"a lock made empty", [&] { WriteLock(device, {}); }, false, true},
+        {"the lock's process id written later",
+         [&] {
+             holder = fork();
+             if (holder == 0) {
+                 pause();
+                 _exit(0);
+             }
+             QFile lock(PortLockFilePath(device));
+             ASSERT_TRUE(lock.open(QIODevice::Append));
+             lock.write(QByteArray::number(holder).rightJustified(10, ' ') + "\n");
+         },
+         false, false},
+        {"its holder killed with kill -9",
+         [&] {
+             kill(holder, SIGKILL);
+             waitpid(holder, nullptr, 0);
+         },
+         false, true, true},
+    };
+    for (const Step& step : steps) {
+        const int probes = scanner.ProbeCount();
+        step.change();
+        EXPECT_TRUE(scanner.Scan()) << step.what;
+        EXPECT_EQ(scanner.IsPresent(5), step.present5) << step.what;
+        EXPECT_EQ(scanner.IsPresent(3), step.present3) << step.what;
+        if (step.withoutProbe) {
+            EXPECT_EQ(scanner.ProbeCount(), probes) << step.what;
+        }
+    }
+    QFile::remove(PortLockFilePath(device));
+}
+
+// udev makes a node first and gives it its mode after: the port shows at the
+// next scan once this user may open it. Run as nobody, whom the mode concerns.
+TEST_F(PortDirectory, ADeviceThatBecomesOpenableShowsAtTheNextScan) {
+    CPseudoTerminal& pty = Plug(3);
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0600), 0);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char go = 0;
+        if (!BecomeNobody())
+            _exit(2);
+        CPortScanner scanner;
+        scanner.Scan();
+        char seen = scanner.IsPresent(3) ? 'y' : 'n';
+        if (write(toParent[1], &seen, 1) != 1 || read(toChild[0], &go, 1) != 1)
+            _exit(3);
+        scanner.Scan();
+        seen = scanner.IsPresent(3) ? 'y' : 'n';
+        _exit(write(toParent[1], &seen, 1) == 1 ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    char before = 0, after = 0;
+    ASSERT_EQ(read(toParent[0], &before, 1), 1);
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0666), 0);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(read(toParent[0], &after, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(before, 'n') << "mode 0600, owned by root";
+    EXPECT_EQ(after, 'y') << "mode 0666";
+    for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        close(fd);
 }
 } // namespace

@@ -14,6 +14,8 @@ void CPtySensor::OnReadable() {
         return;
     const auto bytes = std::span<const Byte>(buffer).first(static_cast<std::size_t>(n));
     m_received.append(reinterpret_cast<const char*>(bytes.data()), n);
+    if (m_bEcho)
+        m_pty.WriteMaster(bytes.data(), bytes.size());
     const ByteVector reply = m_model.Feed(bytes);
     m_pty.WriteMaster(reply.data(), reply.size());
 }

@@ -21,6 +21,9 @@ public:
     // Every byte the sensor has received, in order.
     const QByteArray& Received() const { return m_received; }
 
+    // The line sends back what the port sends before the sensor answers, as
+    // an RS-485 adapter that hears its own transmitter does.
+    void SetEcho(bool echo) { m_bEcho = echo; }
     // Sends bytes of its own accord, as a sensor in continuous output does.
     void Send(const QByteArray& bytes);
     // Stops serving so that a test may read the master itself.
@@ -37,4 +40,5 @@ private:
     CSensorModel m_model;
     QSocketNotifier m_notifier;
     QByteArray m_received;
+    bool m_bEcho = false;
 };

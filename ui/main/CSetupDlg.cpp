@@ -7,6 +7,7 @@
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/HandlerBoundary.h"
+#include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
 #include "protocol/HexText.h"
 #include "protocol/ReplyMeaning.h"
@@ -69,6 +70,16 @@ int CardByteOf(const QString& text) {
     for (const QChar c : text)
         value = value * 16 + HexCharValue(static_cast<char>(c.unicode()));
     return value;
+}
+
+// The receive box holds received bytes as bytes, each read as its echo.
+const CByteGlyphs& ReceiveEchoGlyphs() {
+    static const CByteGlyphs glyphs([](std::uint8_t b) {
+        std::string echo;
+        AppendReceiveEcho(echo, b);
+        return echo;
+    });
+    return glyphs;
 }
 
 void SelectEntry(CComboBox& combo, const char* text) {
@@ -182,7 +193,8 @@ bool CSetupDlg::OnInitDialog() {
     SetIcon(IconToQIcon(m_hIcon), true);
     SetIcon(IconToQIcon(m_hIcon), false);
 
-    SetTimer(TIMER_CLOCK, TIMER_CLOCK_MS);
+    // Fed at once and at each new second: in between it would show the same.
+    SetSecondTimer(TIMER_CLOCK);
 
     m_btnOpen.SubclassDlgItem(IDC_OPEN_PORT, this);
     m_btnOpen.SetIcon(IDI_OPEN_PORT, 0);
@@ -259,7 +271,8 @@ void CSetupDlg::ShowLamp(HICON icon) {
     QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
     if (shown.isNull())
         shown = IconToQIcon(icon);
-    m_portLamp.SetIcon(shown);
+    m_portLamp.SetIcon(shown, icon == m_hIconPortOpen ? QStringLiteral("串口已打开")
+                                                      : QStringLiteral("串口已关闭"));
 }
 
 void CSetupDlg::OnOpenPort() {
@@ -297,6 +310,9 @@ void CSetupDlg::OpenPort() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("关闭串口"));
     m_bPortOpen = 1;
     KillTimer(TIMER_PORT_SCAN);
+    // Said once, on opening: over raw TCP the four lists do not reach the line.
+    if (const QString notice = m_comm.NetworkNotice(); !notice.isEmpty())
+        AfxMessageBox(notice);
 }
 
 void CSetupDlg::ClosePort() {
@@ -320,10 +336,13 @@ void CSetupDlg::OnLinkLost() {
     }
     const QString name = ComPortName(m_comm.GetCommPort());
     const QString device = m_comm.DevicePath();
+    // A network line says why: dropped, silent, or the server turned us away.
+    const QString why = m_comm.LinkLostText();
     ClosePort();
     AfxMessageBox(QStringLiteral("串口 %1 的设备（%2）已断开，串口已关闭。请检查连接，"
                                  "或选择其他串口后重新打开。")
-                      .arg(name, device));
+                      .arg(name, device) +
+                  why);
 }
 
 // A request goes out by way of its hexadecimal text, kept in the send field,
@@ -515,9 +534,7 @@ void CSetupDlg::OnCommEvent() {
 }
 
 void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
-    std::string echo;
-    AppendReceiveEcho(echo, b);
-    m_strReceive += QLatin1StringView(echo);
+    m_strReceive.AppendByte(b, ReceiveEchoGlyphs());
     const FeedReport report = m_framer.FeedByte(b);
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
@@ -553,24 +570,20 @@ void CSetupDlg::OnClearReceive() {
 void CSetupDlg::OnTimer(int id) {
     if (id == TIMER_CLOCK) {
         FeedClock();
-    } else if (id == TIMER_PORT_SCAN) {
-        RescanPortList(m_portList);
+    } else if (id == TIMER_PORT_SCAN && m_portScanner.Scan()) {
+        RescanPortList(m_portList, m_portScanner.Probe());
         m_portList.UpdateToolTips();
     }
     CDialog::OnTimer(id);
 }
 
 void CSetupDlg::FeedClock() {
-    // The tick comes a hundred times a second but the local time changes once:
-    // only a new second is worth the time-zone lookup.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != m_nClockSecond) {
-        m_nClockSecond = second;
-        m_clockTime = QDateTime::fromSecsSinceEpoch(second).time();
-    }
+    // Converted at every feed, so that a change of time zone shows by the
+    // next second.
+    const QTime time = QDateTime::fromSecsSinceEpoch(WallClockSecond(WallClockMSecs())).time();
     m_clock.SetBackColor(RGB(250, 200, 100));
     m_clock.SetDigitColor(RGB(0, 0, 255));
-    m_clock.SetTime(m_clockTime.hour(), m_clockTime.minute(), m_clockTime.second());
+    m_clock.SetTime(time.hour(), time.minute(), time.second());
 }
 
 void CSetupDlg::OnSysCommand(UINT id) {

@@ -12,11 +12,11 @@
 #include "protocol/ReplyFramer.h"
 #include "res/ResourceIds.h"
 #include "serial/CMSComm.h"
+#include "serial/CPortScanner.h"
 #include "ui/main/CPortListCombo.h"
 
 #include <QIcon>
 #include <QString>
-#include <QTime>
 #include <array>
 #include <deque>
 #include <functional>
@@ -25,7 +25,6 @@
 
 inline constexpr int TIMER_CLOCK = 1;
 inline constexpr int TIMER_PORT_SCAN = 3;
-inline constexpr int TIMER_CLOCK_MS = 10;
 inline constexpr int TIMER_PORT_SCAN_MS = 1000;
 
 // The tool's working window: port settings, the sensor commands and the
@@ -133,14 +132,13 @@ private:
 
     CMSComm m_comm;
     CPortListCombo m_portList;
+    CPortScanner m_portScanner;
     CIconButton m_btnOpen;
     // Buttons of the window class that no control of this template takes:
     // built and destroyed with the window, never attached.
     std::array<CIconButton, 6> m_btnUnattached;
     CStatic m_portLamp;
     CSegmentDisplay m_clock;
-    qint64 m_nClockSecond = -1;
-    QTime m_clockTime;
     HICON m_hIcon = nullptr;
     HICON m_hIconPortOpen = nullptr;
     HICON m_hIconPortClosed = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "res/ResourceIds.h"
+#include "ui/personnel/CFileSave.h"
 
 #include <QFile>
 #include <array>
@@ -68,29 +69,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
         left -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-// Opens the save file for writing so that no open can block (a named pipe
-// without a reader would hold the window for ever) and writes only to a
-// regular file, existing or new. Anything else gives -1, as a failed open.
-int OpenSaveFile(const QByteArray& path) {
-    struct stat info {};
-    // A device is not even opened, so that no line of it changes state.
-    if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return -1;
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    // The name may have changed since it was looked at; only a regular file
-    // is cut to length and written.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The file-error report of an interrupted save, naming the file and the cause.
@@ -186,12 +164,12 @@ void CPersonnelDlg::OnButtonDelete() {
 
 void CPersonnelDlg::OnButtonSave() {
     CGbkCodec gbk;
-    const QByteArray path = QFile::encodeName(s_strFileName);
-    const int fd = OpenSaveFile(path);
-    if (fd < 0) {
+    CFileSave save;
+    if (!save.Open(QFile::encodeName(s_strFileName))) {
         ShowNotice(QStringLiteral("保存失败!"), GetWindow());
         return;
     }
+    const int fd = save.Descriptor();
     bool written =
         WriteAll(fd, gbk.Encode(QStringLiteral("\r\n卡号\t\t姓名\t\t权限\t\t最近使用时间\r\n")));
     // The count is read again after every row.
@@ -202,12 +180,12 @@ void CPersonnelDlg::OnButtonSave() {
                              m_listPersonnel.GetItemText(row, 3) + QStringLiteral("\r\n");
         written = WriteAll(fd, gbk.Encode(line));
     }
-    const int writeError = written ? 0 : errno;
-    // A failed close can also mean that written data never reached the disk.
-    const bool closed = ::close(fd) == 0;
-    if (!written)
+    if (!written) {
+        const int writeError = errno;
+        save.Abandon();
         ThrowFileError(writeError);
-    if (!closed)
+    }
+    if (!save.Commit())
         ThrowFileError(errno);
     ShowNotice(QStringLiteral("保存成功!"), GetWindow());
 }

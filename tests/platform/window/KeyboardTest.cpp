@@ -3,6 +3,7 @@
 #include "platform/window/CButton.h"
 #include "platform/window/CDataExchange.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -164,4 +165,45 @@ TEST(DefaultButton, FocusHandsTheDefaultOverOnTab) {
     QTest::mouseClick(second.GetWidget(), Qt::LeftButton);
     EXPECT_EQ(second.m_styles.back(), BS_DEFPUSHBUTTON);
     EXPECT_FALSE(ok->isDefault());
+}
+
+// Shift+F10 and the Menu key, the desktop's keys for a context menu: the
+// window's menu at the focused control, but an edit box's own edit menu.
+TEST(Keyboard, TheContextMenuKeysOpenTheWindowsMenuAtTheFocusedControlOrAnEditsOwnMenu) {
+    CKeyDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(ShowActive(dlg));
+    QMenu* systemMenu = dlg.GetSystemMenu();
+    struct Case {
+        int id;
+        bool ownMenu; // an edit box: its own edit menu
+    } const cases[] = {
+        {ID_SORTED_LIST, false}, {ID_BUTTON_1, false}, {ID_CHECK, false},       {ID_LIST, false},
+        {ID_NUMBER_A, true},     {ID_NOTES, true},     {ID_SORTED_COMBO, true},
+    };
+    for (const bool menuKey : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.id << (menuKey ? " Menu" : " Shift+F10"));
+            QWidget* control = dlg.GetDlgItem(c.id);
+            dlg.GotoDlgCtrl(control);
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            if (menuKey)
+                QTest::keyClick(dlg.GetWindow()->windowHandle(), Qt::Key_Menu);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+            ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+            QWidget* popup = QApplication::activePopupWidget();
+            EXPECT_EQ(popup == systemMenu, !c.ownMenu);
+            if (!c.ownMenu) {
+                // At the control: its top-left corner lies inside the control.
+                const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+                EXPECT_TRUE(at.contains(popup->geometry().topLeft()))
+                    << popup->geometry().x() << "," << popup->geometry().y();
+            }
+            popup->hide();
+            ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        }
+    }
+    EXPECT_TRUE(dlg.m_sysCommands.empty());
+    dlg.DestroyWindow();
 }

@@ -8,16 +8,16 @@
 #include <QAccessibleEditableTextInterface>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -42,19 +42,64 @@ struct Box {
         window.resize(400, 200);
         window.show();
     }
-    QPlainTextEdit& Plain() const { return *edit; }
 };
 
-// Qt lays each block out in one line: the display breaks match the width.
+const CByteGlyphs& Echo() {
+    static const CByteGlyphs glyphs([](std::uint8_t b) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X ", b);
+        return std::string(text);
+    });
+    return glyphs;
+}
+
+std::vector<std::uint8_t> RandomBytes(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(count));
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+QString EchoOf(const std::vector<std::uint8_t>& bytes) {
+    QString text;
+    for (const std::uint8_t b : bytes)
+        text += QString::asprintf("%02X ", b);
+    return text;
+}
+
+// Where every row starts.
+std::vector<qsizetype> Rows(const CMultiLineEdit& edit) {
+    std::vector<qsizetype> rows;
+    for (qsizetype r = 0; r < edit.RowCount(); ++r)
+        rows.push_back(edit.RowStart(r));
+    return rows;
+}
+
+// Every row but a line's last is full: it fits the width, and the next row's
+// first word would not have fitted after it.
 void ExpectRowsFit(const CMultiLineEdit& edit) {
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout* layout = block.layout();
-        if (layout->lineCount() == 0)
-            const_cast<CMultiLineEdit&>(edit).document()->documentLayout()->blockBoundingRect(
-                block);
-        EXPECT_LE(block.layout()->lineCount(), 1)
-            << "block " << block.blockNumber() << ": " << block.text().toStdString();
+    const int right = edit.viewport()->width() - 4;
+    const QString text = edit.Text();
+    for (qsizetype r = 0; r < edit.RowCount(); ++r) {
+        const qsizetype start = edit.RowStart(r);
+        qsizetype end = start + edit.RowLength(r);
+        while (end > start && text[end - 1] == u' ')
+            --end;
+        EXPECT_LE(edit.CursorRect(end).x(), right) << "row " << r;
     }
+}
+
+// Text typed as a keyboard layout delivers it, Chinese included.
+void Type(QWidget* target, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+}
+
+void Click(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
 }
 
 } // namespace
@@ -77,35 +122,179 @@ TEST(MultiLineEdit, TextIsWhatAPlainTextEditWouldGiveWhateverTheRows) {
         plain.setPlainText(text);
         EXPECT_EQ(box.edit->Text(), plain.toPlainText()) << text.left(40).toStdString();
         EXPECT_EQ(box.edit->TextLength(), plain.toPlainText().size());
+        ExpectRowsFit(*box.edit);
     }
-    // The long unbroken echo is kept as rows, each of which Qt lays out in one line.
     box.edit->SetText(hex);
-    EXPECT_GT(box.edit->document()->blockCount(), 50);
-    ExpectRowsFit(*box.edit);
+    EXPECT_GT(box.edit->RowCount(), 50);
     EXPECT_EQ(box.edit->Text(), hex);
 }
 
 TEST(MultiLineEdit, AppendingInPiecesGivesTheRowsOfSettingTheWhole) {
     Box appended;
     Box whole;
+    Box bytes;
     std::mt19937 random(3);
-    const QString text = HexEcho(3000) + "tail without blanks" + QString(200, QLatin1Char('q'));
+    const std::vector<std::uint8_t> received = RandomBytes(3000, 5);
+    const QString tail = "tail without blanks" + QString(200, QLatin1Char('q'));
+    const QString text = EchoOf(received) + tail;
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype piece = std::min<qsizetype>(1 + random() % 400, text.size() - at);
         appended.edit->AppendText(QStringView(text).sliced(at, piece));
         at += piece;
     }
+    // The same bytes appended as bytes, in pieces, then the text.
+    for (size_t at = 0; at < received.size();) {
+        const size_t piece = std::min<size_t>(1 + random() % 115, received.size() - at);
+        CTextRuns more;
+        more.AppendBytes(std::span(received).subspan(at, piece), Echo());
+        bytes.edit->Append(more);
+        at += piece;
+    }
+    bytes.edit->AppendText(tail);
     whole.edit->SetText(text);
     EXPECT_EQ(appended.edit->Text(), text);
-    // The same display breaks as laying the whole text out at once.
-    EXPECT_EQ(appended.Plain().toPlainText(), whole.Plain().toPlainText());
-    ExpectRowsFit(*appended.edit);
+    EXPECT_EQ(bytes.edit->Text(), text);
+    // The same rows as laying the whole text out at once.
+    EXPECT_EQ(Rows(*appended.edit), Rows(*whole.edit));
+    EXPECT_EQ(Rows(*bytes.edit), Rows(*whole.edit));
+    ExpectRowsFit(*bytes.edit);
     // Shown from the first line, cursor at the start, after every append.
-    EXPECT_EQ(appended.edit->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(appended.edit->textCursor().position(), 0);
+    EXPECT_EQ(bytes.edit->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(bytes.edit->CursorPosition(), 0);
+    // The scroll bar spans the rows below the first view.
+    const QScrollBar* bar = bytes.edit->verticalScrollBar();
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), bytes.edit->RowCount());
 }
 
-TEST(MultiLineEdit, CopiesAndPastesTheTextWithoutDisplayBreaks) {
+TEST(MultiLineEdit, AnEditAmongReceivedBytesSplitsThemAndIsWhatIsRead) {
+    Box box;
+    const std::vector<std::uint8_t> received = RandomBytes(400, 9);
+    const QString echo = EchoOf(received);
+    CTextRuns runs;
+    runs.AppendBytes(received, Echo());
+    box.edit->SetContent(runs);
+    box.edit->setFocus();
+
+    struct Case {
+        const char* what;
+        qsizetype from, to;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"inside one byte's echo", 301, 301, "x"},
+        {"across rows", 40, 700, "中文"},
+        {"at the end", echo.size(), echo.size(), "end"},
+        {"a whole echo away", 3, 6, ""},
+    };
+    for (const Case& c : cases) {
+        box.edit->SetContent(runs);
+        QString expected = echo;
+        expected.replace(c.from, c.to - c.from, c.typed);
+        box.edit->SetSelection(c.from, c.to);
+        if (c.typed.isEmpty())
+            QTest::keyClick(box.edit, Qt::Key_Delete);
+        else
+            Type(box.edit, c.typed);
+        EXPECT_EQ(box.edit->Text(), expected) << c.what;
+        EXPECT_EQ(box.edit->CursorPosition(), c.from + c.typed.size()) << c.what;
+        ExpectRowsFit(*box.edit);
+    }
+    // Select all and delete: empty, one empty row.
+    QTest::keyClick(box.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box.edit, Qt::Key_Backspace);
+    EXPECT_EQ(box.edit->Text(), "");
+    EXPECT_EQ(box.edit->RowCount(), 1);
+}
+
+TEST(MultiLineEdit, CaretAndSelectionByKeyboardAndPointer) {
+    Box box;
+    const QString text = HexEcho(200) + "\nsecond line";
+    box.edit->SetText(text);
+    box.edit->setFocus();
+    QTest::keyClick(box.edit, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(box.edit, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(box.edit->SelectionStart(), 0);
+    EXPECT_EQ(box.edit->SelectionEnd(), 2);
+    QTest::keyClick(box.edit, Qt::Key_Down);
+    EXPECT_EQ(box.edit->RowOfOffset(box.edit->CursorPosition()), 1);
+    QTest::keyClick(box.edit, Qt::Key_End);
+    EXPECT_EQ(box.edit->CursorPosition(), box.edit->RowStart(1) + box.edit->RowLength(1));
+    QTest::keyClick(box.edit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(box.edit->CursorPosition(), text.size());
+    // The view follows the caret, and the next change shows from the start.
+    EXPECT_GT(box.edit->verticalScrollBar()->value(), 0);
+
+    // Pressing at a character and dragging to another selects between them.
+    QWidget* view = box.edit->viewport();
+    box.edit->verticalScrollBar()->setValue(0);
+    const QPoint from = box.edit->CursorRect(3).center() + QPoint(1, 0);
+    const QPoint to = box.edit->CursorRect(box.edit->RowStart(2) + 5).center() + QPoint(1, 0);
+    Click(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Click(view, QEvent::MouseMove, to, Qt::LeftButton);
+    Click(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(box.edit->SelectionStart(), 3);
+    const qsizetype end = box.edit->RowStart(2) + 5;
+    EXPECT_EQ(box.edit->SelectionEnd(), end);
+    box.edit->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(3, end - 3));
+    QTest::keyClick(box.edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(box.edit->Text(), text.left(3) + text.mid(end));
+}
+
+TEST(MultiLineEdit, TypesChineseThroughAnInputMethod) {
+    Box box;
+    box.edit->SetText(QStringLiteral("68 04 "));
+    box.edit->setFocus();
+    box.edit->SetCursorPosition(3);
+    QInputMethodEvent preedit(QStringLiteral("zhong"), {});
+    QApplication::sendEvent(box.edit, &preedit);
+    // Composing shows at the caret but is not yet text.
+    EXPECT_EQ(box.edit->Text(), "68 04 ");
+    EXPECT_EQ(box.edit->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(box.edit->inputMethodQuery(Qt::ImSurroundingText).toString(), "68 04 ");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(box.edit, &commit);
+    EXPECT_EQ(box.edit->Text(), QStringLiteral("68 中04 "));
+    EXPECT_EQ(box.edit->CursorPosition(), 4);
+    EXPECT_TRUE(box.edit->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(box.edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().isValid());
+}
+
+TEST(MultiLineEdit, DroppedTextGoesWhereItFalls) {
+    Box box;
+    box.edit->SetText(QStringLiteral("AA BB CC "));
+    QMimeData data;
+    data.setText(QStringLiteral("dropped "));
+    const QPoint at = box.edit->CursorRect(3).topLeft() + QPoint(1, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.edit->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.edit->viewport(), &drop);
+    EXPECT_EQ(box.edit->Text(), QStringLiteral("AA dropped BB CC "));
+}
+
+TEST(MultiLineEdit, PaintsTheRowsInViewWithTheSelection) {
+    Box box;
+    box.edit->SetText(HexEcho(2000));
+    box.edit->selectAll();
+    const QImage image = box.edit->viewport()->grab().toImage();
+    const QColor base = box.edit->palette().color(QPalette::Base);
+    const QColor highlight = box.edit->palette().color(QPalette::Highlight);
+    int highlighted = 0;
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            highlighted += c == highlight;
+            ink += c != highlight && c != base;
+        }
+    EXPECT_GT(highlighted, image.width() * image.height() / 3);
+    EXPECT_GT(ink, 100);
+}
+
+TEST(MultiLineEdit, CopiesAndPastesTheText) {
     Box box;
     const QString text = HexEcho(600) + "\n" + HexEcho(50, 2);
     box.edit->SetText(text);
@@ -113,31 +302,22 @@ TEST(MultiLineEdit, CopiesAndPastesTheTextWithoutDisplayBreaks) {
     box.edit->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), text);
 
-    // A selection that spans display breaks and the one real line break.
+    // A selection that spans rows and the one real line break.
     const int from = 100;
     const int to = static_cast<int>(text.size()) - 20;
-    QTextCursor cursor = box.edit->textCursor();
-    cursor.setPosition(box.edit->PositionOfOffset(from));
-    cursor.setPosition(box.edit->PositionOfOffset(to), QTextCursor::KeepAnchor);
-    box.edit->setTextCursor(cursor);
+    box.edit->SetSelection(from, to);
     box.edit->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), text.mid(from, to - from));
 
-    // A million characters pasted go in as rows, not as one paragraph Qt
-    // would lay out whole on every change, and land where the cursor was.
+    // A million characters pasted land where the cursor was, in rows.
     const QString pasted = HexEcho(333334).left(1000000);
     box.edit->SetText(QStringLiteral("ab"));
-    cursor = box.edit->textCursor();
-    cursor.setPosition(1);
-    box.edit->setTextCursor(cursor);
+    box.edit->SetCursorPosition(1);
     QApplication::clipboard()->setText(pasted);
     box.edit->paste();
     EXPECT_EQ(box.edit->Text(), "a" + pasted + "b");
-    EXPECT_EQ(box.edit->OffsetOfPosition(box.edit->textCursor().position()), 1 + pasted.size());
-    int longest = 0;
-    for (QTextBlock b = box.edit->document()->begin(); b.isValid(); b = b.next())
-        longest = std::max(longest, b.length());
-    EXPECT_LT(longest, 200);
+    EXPECT_EQ(box.edit->CursorPosition(), 1 + pasted.size());
+    EXPECT_GT(box.edit->RowCount(), 10000);
 }
 
 TEST(MultiLineEdit, CountsChangesOfTheTextButNotOfTheWidth) {
@@ -145,10 +325,10 @@ TEST(MultiLineEdit, CountsChangesOfTheTextButNotOfTheWidth) {
     const QString text = HexEcho(500);
     box.edit->SetText(text);
     const quint64 shown = box.edit->ChangeCount();
-    const int rows = box.edit->document()->blockCount();
+    const qsizetype rows = box.edit->RowCount();
 
     box.edit->setGeometry(0, 0, 200, 156); // narrower: more rows, same text
-    EXPECT_GT(box.edit->document()->blockCount(), rows);
+    EXPECT_GT(box.edit->RowCount(), rows);
     EXPECT_EQ(box.edit->Text(), text);
     EXPECT_EQ(box.edit->ChangeCount(), shown);
     ExpectRowsFit(*box.edit);
@@ -164,9 +344,11 @@ TEST(MultiLineEdit, AccessibilitySeesAndSetsTheText) {
     Box box;
     const QString text = HexEcho(400);
     box.edit->SetText(text);
+    box.edit->setAccessibleName(QStringLiteral("接收区"));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box.edit);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("接收区"));
     EXPECT_EQ(accessible->text(QAccessible::Value), text);
     QAccessibleTextInterface* readable = accessible->textInterface();
     ASSERT_NE(readable, nullptr);
@@ -180,6 +362,9 @@ TEST(MultiLineEdit, AccessibilitySeesAndSetsTheText) {
     readable->selection(0, &start, &end);
     EXPECT_EQ(start, 10);
     EXPECT_EQ(end, 200);
+    readable->setCursorPosition(42);
+    EXPECT_EQ(readable->cursorPosition(), 42);
+    EXPECT_EQ(box.edit->CursorPosition(), 42);
 
     QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
     ASSERT_NE(editable, nullptr);

@@ -1,7 +1,9 @@
 #include "DialogTestSupport.h"
 #include "platform/window/HandlerBoundary.h"
+#include "tests/support/SteppedWallClock.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -93,6 +95,102 @@ TEST(Timers, AnErrorInATickIsReportedAndTheTimerGoesOn) {
     dialog.SetTimer(9, 5);
     ASSERT_TRUE(WaitFor([&] { return boxes.Boxes().size() >= 2; }));
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("tick failed"));
+}
+
+namespace {
+// 2023-11-14 22:13:20.250 UTC.
+constexpr qint64 SOME_TIME = 1700000000250;
+
+class CSecondDialog : public CTickingDialog {
+public:
+    explicit CSecondDialog(qint64 now) {
+        auto clock = std::make_unique<CSteppedWallClock>(now);
+        m_clock = clock->GetHandle();
+        SetWallClock(std::move(clock));
+    }
+    void OnTimer(int id) override {
+        m_tickTimes.push_back(WallClockMSecs());
+        CTickingDialog::OnTimer(id);
+    }
+    CSteppedWallClock::Handle m_clock;
+    std::vector<qint64> m_tickTimes;
+};
+} // namespace
+
+// A second timer ticks at once, then only when the second changes, and at
+// once when the clock is set, forward or back; armed each time for the next
+// whole second and for nothing in between.
+TEST(SecondTimer, TicksAtEachNewSecondAndAtOnceWhenTheClockIsSet) {
+    CSecondDialog dialog(SOME_TIME);
+    ASSERT_TRUE(dialog.Create());
+    dialog.SetSecondTimer(5);
+    EXPECT_EQ(dialog.m_ticks, std::vector<int>{5});
+    EXPECT_TRUE(dialog.IsTimerRunning(5));
+    EXPECT_EQ(dialog.m_clock->armed, 1700000001000);
+
+    CSteppedWallClock::Advance(dialog.m_clock, 749);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.m_ticks.size(), 1u) << "still the same second";
+    CSteppedWallClock::Advance(dialog.m_clock, 1);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ticks.size() == 2; }));
+    EXPECT_EQ(dialog.m_clock->armed, 1700000002000);
+
+    const qint64 later = SOME_TIME + (3 * 3600 + 17) * 1000 + 300; // mid-second
+    CSteppedWallClock::Set(dialog.m_clock, later);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ticks.size() == 3; }));
+    EXPECT_EQ(dialog.m_tickTimes.back(), later);
+    EXPECT_EQ(dialog.m_clock->armed, 1700010818000);
+    const qint64 before = SOME_TIME - 86400000;
+    CSteppedWallClock::Set(dialog.m_clock, before);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ticks.size() == 4; }));
+    EXPECT_EQ(dialog.m_clock->armed, 1699913601000);
+    EXPECT_EQ(dialog.m_clock->armedTimes.size(), 4u) << "one wake-up a tick";
+
+    dialog.KillTimer(5);
+    EXPECT_FALSE(dialog.IsTimerRunning(5));
+    CSteppedWallClock::Advance(dialog.m_clock, 5000);
+    CSteppedWallClock::Set(dialog.m_clock, SOME_TIME);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.m_ticks.size(), 4u);
+}
+
+TEST(SecondTimer, KeepsTickingWhileAProductionMessageBoxIsOpen) {
+    const MessageBoxAnswerer previous = SetMessageBoxAnswerer({});
+    CSecondDialog dialog(SOME_TIME);
+    ASSERT_TRUE(dialog.Create());
+    dialog.m_bCloseBoxAfterTicks = true;
+    dialog.SetSecondTimer(7);
+    QTimer passing;
+    QObject::connect(&passing, &QTimer::timeout, &passing,
+                     [&] { CSteppedWallClock::Advance(dialog.m_clock, 1000); });
+    passing.start(5);
+    // Returns only when a tick, run by the box's own nested loop, closes it.
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("校验错误")), IDOK);
+    SetMessageBoxAnswerer(previous);
+    EXPECT_GE(dialog.m_ticks.size(), 3u);
+    EXPECT_EQ(dialog.m_boxText, QStringLiteral("校验错误"));
+}
+
+// The system's clock: each tick in a later second than the one before, and no
+// tick between two seconds.
+TEST(SecondTimer, FollowsTheSystemClock) {
+    struct CWallDialog : CTickingDialog {
+        void OnTimer(int id) override {
+            m_seconds.push_back(QDateTime::currentMSecsSinceEpoch() / 1000);
+            CTickingDialog::OnTimer(id);
+        }
+        std::vector<qint64> m_seconds;
+    } dialog;
+    ASSERT_TRUE(dialog.Create());
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() / 1000;
+    dialog.SetSecondTimer(4);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_seconds.size() >= 3; }));
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() / 1000;
+    for (std::size_t i = 1; i < dialog.m_seconds.size(); ++i)
+        EXPECT_GT(dialog.m_seconds[i], dialog.m_seconds[i - 1]) << i;
+    EXPECT_LE(static_cast<qint64>(dialog.m_seconds.size()), end - start + 1);
+    dialog.DestroyWindow();
+    EXPECT_FALSE(dialog.IsTimerRunning(4));
 }
 
 TEST(SystemMenu, AppendedEntryReachesOnSysCommand) {

@@ -1,6 +1,10 @@
 // The main window over the serial line: what the line itself refuses or
 // throws away reaches the window as the operator should see it.
 #include "SetupWindowFixture.h"
+#include "serial/PortLock.h"
+#include "tests/support/HostileLocks.h"
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <termios.h>
@@ -76,5 +80,49 @@ TEST_F(SetupWindow, ALineThatStopsTakingDataRefusesARequestAndStaysOpen) {
     EXPECT_TRUE(wire == Bytes({0x68, 0x03, 0x07, 0x0A}).repeated(accepted + 1))
         << wire.size() << " bytes for " << accepted + 1 << " requests";
     EXPECT_TRUE(m_dlg->IsPortOpen());
+}
+
+// Whatever another user leaves under a port's lock name that is no lock file
+// blocks neither the once-a-second scan nor the opening: the port stays
+// listed, and opening it is refused with what stands there and what to do.
+TEST_F(SetupWindow, ALockNameThatHoldsNoLockFileNeitherBlocksNorOpens) {
+    const CHangWatch watch(10000, "the window's scan or opening");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    std::vector<std::unique_ptr<CPtySensor>> ports;
+    std::vector<std::unique_ptr<CHostileLockRemover>> removers;
+    std::vector<const HostileLock*> kinds;
+    for (const HostileLock& kind : HostileLocks()) {
+        // Root reads any file, so an unreadable one is the other tests' to try as nobody.
+        if (kind.unreadable && geteuid() == 0)
+            continue;
+        ports.push_back(std::make_unique<CPtySensor>());
+        const QByteArray lock = QFile::encodeName(PortLockFilePath(ports.back()->SlavePath()));
+        removers.push_back(std::make_unique<CHostileLockRemover>(lock));
+        ASSERT_TRUE(kind.plant(lock, QFile::encodeName(scratch.path()))) << kind.what;
+        kinds.push_back(&kind);
+        LinkPort(static_cast<int>(ports.size()) + 1, ports.back()->SlavePath());
+    }
+    Start();
+    // A port linked after the start shows only once a scan has gone past the others.
+    LinkPort(9, m_sensor.SlavePath());
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM9"); }));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i]->what);
+        const QString name = QStringLiteral("COM%1").arg(i + 2);
+        const int index = Combo(IDC_PORT_LIST)->findText(name);
+        ASSERT_GE(index, 0) << "the port is still listed";
+        Combo(IDC_PORT_LIST)->setCurrentIndex(index);
+        Click(IDC_OPEN_PORT);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(
+            m_boxes.front(),
+            QStringLiteral("串口 %1 打不开：锁文件 %2 不是锁文件（%3）：请删除它（rm %2）后重试。")
+                .arg(name, PortLockFilePath(ports[i]->SlavePath()),
+                     QString::fromUtf8(kinds[i]->chinese)));
+        m_boxes.clear();
+        EXPECT_FALSE(m_dlg->IsPortOpen());
+        EXPECT_TRUE(ports[i]->Received().isEmpty());
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/ui/main/SetupWindowFixture.h"
 
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/MessageBoxService.h"
 #include "serial/ComNames.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -77,9 +77,13 @@ TEST_F(SetupWindow, NoPortGivesAnEmptyListAndOpeningIsRefused) {
     EXPECT_EQ(Combo(IDC_PORT_LIST)->count(), 0);
     EXPECT_EQ(Combo(IDC_PORT_LIST)->currentIndex(), -1);
     Click(IDC_OPEN_PORT);
-    // Port 0: the control's own refusal, and the window stays closed.
+    // Port 0: the control's own refusal, and the window stays closed. It says
+    // first that no port was found, what to plug in and where to map one.
     ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_FALSE(m_boxes.front().isEmpty());
+    EXPECT_TRUE(m_boxes.front().startsWith(S("没有找到串口：请接上 USB 转串口适配器或串口线；")))
+        << m_boxes.front().toStdString();
+    EXPECT_TRUE(m_boxes.front().contains(S("端口目录 ") + m_dir.path()));
+    EXPECT_TRUE(m_boxes.front().contains(S("。端口号 0 无效：")));
     EXPECT_FALSE(m_dlg->IsPortOpen());
     EXPECT_FALSE(m_dlg->Comm().GetPortOpen());
     EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
@@ -535,7 +539,7 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
 
 TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEdit) {
     StartOpen();
-    auto* box = qobject_cast<QPlainTextEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
+    auto* box = qobject_cast<CMultiLineEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
     ASSERT_NE(box, nullptr);
     QByteArray burst;
     QString echo;
@@ -557,7 +561,7 @@ TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEd
     m_sensor.Send(Bytes({0x0A, 0xFF}));
     WaitReceive(echo + "mark 0A FF ");
     EXPECT_EQ(box->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(box->textCursor().position(), 0);
+    EXPECT_EQ(box->CursorPosition(), 0);
     ExpectNoBox();
 }
 
@@ -635,6 +639,9 @@ TEST_F(SetupWindow, RendersScreenshotsAfterStartAndAfterACardReply) {
     m_sensor.Model().SetCard(7, {0x12, 0xAB, 0x0A, 0xFF});
     LinkPort(SENSOR_COM, m_sensor.SlavePath());
     Start();
+    // The active window, as the operator sees it: the focus on the port list.
+    m_dlg->GetWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg->GetWindow()));
     const QDir out(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(m_dlg->GetWindow()->grab().save(out.filePath("main.png")));
     Click(IDC_OPEN_PORT);

@@ -50,6 +50,8 @@ void SetupWindow::Start() {
     m_dlg = std::make_unique<CSetupDlg>(nullptr, FAST_PORT_SCAN_MS);
     if (m_about)
         m_dlg->SetAboutBoxHandler(m_about);
+    if (m_wallClock)
+        m_dlg->SetWallClock(std::move(m_wallClock));
     ASSERT_TRUE(m_dlg->Create());
     m_dlg->ShowWindow();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
 #include "tests/support/PtySensor.h"
 #include "ui/main/CSetupDlg.h"
@@ -60,6 +61,8 @@ protected:
     std::function<void(const MessageBoxRequest&)> m_onBox;
     qsizetype m_nWireSeen = 0;
     std::function<void()> m_about;
+    // The wall clock the window's clock follows; the system's when not set.
+    std::unique_ptr<IWallClock> m_wallClock;
 };
 
 QByteArray Bytes(std::initializer_list<int> values);

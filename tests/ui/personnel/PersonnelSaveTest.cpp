@@ -1,4 +1,6 @@
 #include "PersonnelFixture.h"
+#include "tests/support/Nobody.h"
+#include "ui/personnel/CFileSave.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -228,31 +231,205 @@ TEST_F(PersonnelTest, SaveToANameThatIsNotAFileSaysSoWithoutBlocking) {
     EXPECT_EQ(RowsOf(m_list), SampleRows());
 }
 
-// The file-size limit stops the file in the middle of the second row: what
-// fitted stays, the rest is not attempted, and no success is claimed.
-TEST_F(PersonnelTest, SaveThatFailsPartwayStopsThereAndReportsIt) {
-    const QByteArray full = ExpectedFile({0, 1, 2, 3});
-    const QByteArray fitting = ExpectedFile({0}) + QByteArray::fromHex(kRowHex[1]).left(10);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = static_cast<rlim_t>(fitting.size());
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int descriptors = OpenDescriptors();
-    Click(IDC_PERSONNEL_SAVE);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+namespace {
+// The file-size limit stops the save in the middle of the second row.
+class LimitedFileSize {
+public:
+    explicit LimitedFileSize(qsizetype bytes, bool killed = false) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        rlimit limited = m_previous;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~LimitedFileSize() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
 
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    EXPECT_EQ(FileBytes().toHex(' '), fitting.toHex(' '));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    // The platform's error report, naming the file and the cause.
-    const MessageBoxRequest& box = m_boxes[0];
-    EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << box.text.toStdString();
-    EXPECT_EQ(box.caption, ApplicationName());
-    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
-    EXPECT_LT(fitting.size(), full.size());
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
+
+QByteArray Fitting() {
+    return ExpectedFile({0}) + QByteArray::fromHex(kRowHex[1]).left(10);
+}
+
+ino_t Inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// What saves leave beside the file in its folder.
+QStringList Leftovers(const QString& file) {
+    const QString prefix = QFile::decodeName(CFileSave::TemporaryPrefix(QFile::encodeName(file)));
+    const QFileInfo info(prefix);
+    return QDir(info.path()).entryList({info.fileName() + u'*'}, QDir::Files | QDir::Hidden);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+} // namespace
+
+// A save that fails partway leaves the old file exactly as it was (or no file
+// where there was none), tells why as before, and leaves nothing beside it.
+TEST_F(PersonnelTest, SaveThatFailsPartwayLeavesTheOldFileAndReportsIt) {
+    for (const QByteArray& old : {QByteArray(), QByteArray("old list\r\n")}) {
+        SCOPED_TRACE(old.isEmpty() ? "no file before" : "a file before");
+        m_boxes.clear();
+        QFile::remove(FilePath());
+        if (!old.isEmpty())
+            WriteFile(FilePath(), old);
+        const int descriptors = OpenDescriptors();
+        {
+            const LimitedFileSize limit(Fitting().size());
+            Click(IDC_PERSONNEL_SAVE);
+        }
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_EQ(FileBytes(), old.isEmpty() ? QByteArray("<missing>") : old);
+        EXPECT_EQ(Leftovers(FilePath()), QStringList());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        // The platform's error report, naming the file and the cause.
+        const MessageBoxRequest& box = m_boxes[0];
+        EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.caption, ApplicationName());
+        EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    }
+}
+
+// Killed partway (the file-size signal's default ends the process): the old
+// file stands as it was; the next save removes what the killed one left.
+TEST_F(PersonnelTest, SaveKilledPartwayLeavesTheOldFileAndTheNextSaveTidiesUp) {
+    WriteFile(FilePath(), "old list\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const LimitedFileSize limit(Fitting().size(), true);
+        Click(IDC_PERSONNEL_SAVE);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(FileBytes(), QByteArray("old list\r\n"));
+    ASSERT_EQ(Leftovers(FilePath()).size(), 1);
+
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    EXPECT_EQ(Leftovers(FilePath()), QStringList());
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"保存成功!"});
+}
+
+// The new file takes the old one's place with its mode; a new file gets the
+// mode that creating it gives. A name that is a link saves the file it
+// points to, beside that file, and stays a link.
+TEST_F(PersonnelTest, SaveKeepsTheModeAndALinkStaysALink) {
+    WriteFile(FilePath(), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(FilePath()).constData(), 0640), 0);
+    const ino_t before = Inode(FilePath());
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    EXPECT_NE(Inode(FilePath()), before) << "written beside, then put in place";
+    EXPECT_EQ(QFileInfo(FilePath()).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ReadGroup);
+
+    QFile::remove(FilePath());
+    const mode_t mask = ::umask(027);
+    Click(IDC_PERSONNEL_SAVE);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(FilePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    QFile::remove(FilePath());
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("data")));
+    const QString target = m_dir.filePath("data/list.txt");
+    WriteFile(target, "old");
+    ASSERT_EQ(::symlink("data/list.txt", QFile::encodeName(FilePath()).constData()), 0);
+    WriteFile(CFileSave::TemporaryPrefix(QFile::encodeName(target)) + "abcdef", "killed save");
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_TRUE(QFileInfo(FilePath()).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(FilePath()), target);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    EXPECT_EQ(Leftovers(target), QStringList());
+    EXPECT_EQ(BoxTexts(), std::vector<QString>(3, QStringLiteral("保存成功!")));
+}
+
+// Where a file beside it would change what the operator has, the file is
+// written in place as before: it keeps its inode, its other names see the
+// new content, another user's file stays theirs.
+TEST_F(PersonnelTest, SaveWritesInPlaceWhereANewFileWouldChangeWhatThereIs) {
+    WriteFile(FilePath(), "old");
+    const QString other = m_dir.filePath("other-name.txt");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(FilePath()).constData(), QFile::encodeName(other).constData()), 0);
+    const ino_t before = Inode(FilePath());
+    Click(IDC_PERSONNEL_SAVE);
+    EXPECT_EQ(Inode(FilePath()), before);
+    QFile second(other);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    QFile::remove(other);
+
+    if (RunningAsRoot()) {
+        const QByteArray path = QFile::encodeName(FilePath());
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+        const ino_t owned = Inode(FilePath());
+        Click(IDC_PERSONNEL_SAVE);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_EQ(info.st_ino, owned);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(FileBytes().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    }
+    EXPECT_EQ(Leftovers(FilePath()), QStringList());
+}
+
+// A folder that takes no new file, and a read-only file in it, as a user
+// root's rights do not reach (nobody, when the tests run as root).
+TEST_F(PersonnelTest, AFolderThatTakesNoNewFileIsWrittenInPlaceAndAReadOnlyFileIsRefused) {
+    const QString folder = m_dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray file = QFile::encodeName(folder + "/" + CPersonnelDlg::s_strFileName);
+    WriteFile(QFile::decodeName(file), "old");
+    const bool root = RunningAsRoot();
+    if (root) {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(file.constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto save = [&] {
+        return RunInChild(root, [&] {
+            if (::chdir(QFile::encodeName(folder).constData()) != 0)
+                return std::string("no folder");
+            m_boxes.clear();
+            Click(IDC_PERSONNEL_SAVE);
+            return m_boxes.size() == 1 ? m_boxes[0].text.toStdString() : std::string("boxes");
+        });
+    };
+    const ino_t before = Inode(QFile::decodeName(file));
+    EXPECT_EQ(save(), "保存成功!");
+    EXPECT_EQ(Inode(QFile::decodeName(file)), before);
+    QFile written(QFile::decodeName(file));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+    written.close();
+
+    WriteFile(QFile::decodeName(file), "kept");
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    EXPECT_EQ(save(), "保存失败!");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("kept"));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
 }

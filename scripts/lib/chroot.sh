@@ -1,0 +1,60 @@
+# A fresh minimal Debian 12 (debootstrap --variant=minbase bookworm, as in a
+# container image), for the checks that need a machine with nothing on it:
+# packaging/check-chroot.sh and scripts/check-fresh.sh. Needs root and the
+# Debian mirror. Source it, call chroot_make NAME, and chroot_cleanup from an
+# EXIT trap; CHROOT_ROOT is then the new system's root.
+
+CHROOT_MIRROR=${CHROOT_MIRROR:-http://deb.debian.org/debian}
+CHROOT_ROOT=""
+
+# Makes the system in a new folder under TMPDIR (never inside a work tree,
+# where git would pick it up) and mounts /proc in it. NAME prefixes messages.
+chroot_make() {
+    local name=$1 log
+    [ "$(id -u)" -eq 0 ] || { echo "$name: run as root" >&2; return 1; }
+    if ! command -v debootstrap >/dev/null; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 \
+            --no-install-recommends debootstrap >/dev/null
+    fi
+    CHROOT_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-chroot.XXXXXX")
+    if git -C "$CHROOT_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "$name: $CHROOT_ROOT lies in a git work tree; set TMPDIR to a folder outside" >&2
+        return 1
+    fi
+    chmod 755 "$CHROOT_ROOT" # the root of the new system: apt's own user must reach it
+    log="$CHROOT_ROOT.log"
+    echo "$name: debootstrap --variant=minbase bookworm from $CHROOT_MIRROR"
+    if ! debootstrap --variant=minbase bookworm "$CHROOT_ROOT" "$CHROOT_MIRROR" >"$log" 2>&1; then
+        cat "$log" >&2
+        return 1
+    fi
+    rm -f "$log"
+    cp /etc/resolv.conf "$CHROOT_ROOT/etc/resolv.conf"
+    mount -t proc proc "$CHROOT_ROOT/proc"
+}
+
+# The machine's devices inside the system too (pseudo-terminals, /dev/shm),
+# for programs that need more than the few nodes debootstrap makes.
+chroot_mount_devices() {
+    mount --rbind /dev "$CHROOT_ROOT/dev"
+    mount --make-rslave "$CHROOT_ROOT/dev"
+    mount -t sysfs sysfs "$CHROOT_ROOT/sys"
+}
+
+# Runs a command in the system with nothing set but what a root login on a
+# console has: no locale, no display, HOME=/root.
+chroot_run() {
+    chroot "$CHROOT_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+
+chroot_cleanup() {
+    [ -n "$CHROOT_ROOT" ] || return 0
+    local mount
+    # Deepest first; a mount that stays keeps rm below from crossing into it.
+    for mount in sys dev proc; do
+        umount -R "$CHROOT_ROOT/$mount" 2>/dev/null || umount -R -l "$CHROOT_ROOT/$mount" 2>/dev/null || true
+    done
+    rm -rf --one-file-system "$CHROOT_ROOT"
+    CHROOT_ROOT=""
+}

@@ -1,0 +1,57 @@
+#include "serial/NetworkAddress.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+const QString RFC2217_SCHEME = QStringLiteral("rfc2217://");
+const QString SOCKET_SCHEME = QStringLiteral("socket://");
+} // namespace
+
+bool CNetworkAddress::IsNetworkPortName(const QString& text) {
+    return text.startsWith(RFC2217_SCHEME, Qt::CaseInsensitive) ||
+           text.startsWith(SOCKET_SCHEME, Qt::CaseInsensitive);
+}
+
+std::optional<CNetworkAddress> CNetworkAddress::Parse(const QString& text, QString* error) {
+    const auto fail = [&](const QString& why) -> std::optional<CNetworkAddress> {
+        if (error != nullptr)
+            *error = tr("网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，"
+                        "IPv6 地址写在方括号中，如 rfc2217://[::1]:2001。")
+                         .arg(text, why);
+        return std::nullopt;
+    };
+    if (!IsNetworkPortName(text))
+        return fail(tr("不是 rfc2217:// 或 socket:// 开头"));
+    CNetworkAddress address;
+    address.rfc2217 = text.startsWith(RFC2217_SCHEME, Qt::CaseInsensitive);
+    const QString rest = text.mid((address.rfc2217 ? RFC2217_SCHEME : SOCKET_SCHEME).size());
+    // Host names and IPv4 as letters, digits, dots and hyphens; IPv6 in brackets.
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([A-Za-z0-9.-]+)):([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(rest);
+    if (!match.hasMatch()) {
+        if (rest.contains(u'?') || rest.contains(u'/'))
+            return fail(tr("主机和端口之后不能再有路径或选项"));
+        return fail(tr("“%1”不是 主机:端口").arg(rest));
+    }
+    address.host = (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toLower();
+    const int port = match.captured(3).toInt();
+    if (port < 1 || port > 65535)
+        return fail(tr("端口 %1 超出范围：应为 1～65535").arg(match.captured(3)));
+    address.port = static_cast<quint16>(port);
+    return address;
+}
+
+QString CNetworkAddress::HostPort() const {
+    const QString shown = host.contains(u':') ? u'[' + host + u']' : host;
+    return shown + u':' + QString::number(port);
+}
+
+QString CNetworkAddress::Url() const {
+    return (rfc2217 ? RFC2217_SCHEME : SOCKET_SCHEME) + HostPort();
+}
+
+bool CNetworkAddress::SameServerPort(const CNetworkAddress& other) const {
+    return host == other.host && port == other.port;
+}

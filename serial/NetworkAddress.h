@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <optional>
+
+// A port behind a serial server, named as a URL: rfc2217://HOST:PORT (telnet
+// with the COM-PORT option, so the line settings reach the far line) or
+// socket://HOST:PORT (raw TCP). An IPv6 host is written in brackets, [::1].
+struct CNetworkAddress {
+    Q_DECLARE_TR_FUNCTIONS(CNetworkAddress)
+
+public:
+    bool rfc2217 = true;
+    QString host; // without brackets
+    quint16 port = 0;
+
+    // True when the text is meant as such a URL (it starts with one of the two
+    // schemes, in any case), whether or not the rest is right.
+    static bool IsNetworkPortName(const QString& text);
+    // The address, or nothing with *error saying what is wrong with the text.
+    static std::optional<CNetworkAddress> Parse(const QString& text, QString* error = nullptr);
+
+    // "HOST:PORT", IPv6 in brackets: how messages name the server.
+    QString HostPort() const;
+    // The URL in its plain form: lower-case scheme and host.
+    QString Url() const;
+    bool SameServerPort(const CNetworkAddress& other) const;
+};

@@ -1,0 +1,41 @@
+#include "serial/SystemErrors.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+
+namespace {
+struct KnownError {
+    int code;
+    const char* text;
+};
+
+constexpr KnownError kKnownErrors[] = {
+    {EACCES, QT_TRANSLATE_NOOP("CSystemError", "没有访问权限")},
+    {EBUSY, QT_TRANSLATE_NOOP("CSystemError", "设备正忙，已被其他程序占用")},
+    {EIO, QT_TRANSLATE_NOOP("CSystemError", "输入/输出错误：设备没有响应，或已断开")},
+    {ENOENT, QT_TRANSLATE_NOOP("CSystemError", "设备文件不存在")},
+    {ENODEV, QT_TRANSLATE_NOOP("CSystemError", "没有这个设备：驱动程序找不到它")},
+    {ENXIO, QT_TRANSLATE_NOOP("CSystemError", "设备没有连接：它后面没有硬件")},
+    {EPERM, QT_TRANSLATE_NOOP("CSystemError", "不允许这样操作")},
+};
+
+QString Described(const KnownError& known, const QString& systemText) {
+    return QCoreApplication::translate("CSystemError", "%1（%2）")
+        .arg(QCoreApplication::translate("CSystemError", known.text), systemText);
+}
+} // namespace
+
+QString SystemErrorText(int error) {
+    const QString systemText = qt_error_string(error);
+    for (const KnownError& known : kKnownErrors)
+        if (known.code == error)
+            return Described(known, systemText);
+    return systemText;
+}
+
+QString SystemErrorText(const QString& systemText) {
+    for (const KnownError& known : kKnownErrors)
+        if (qt_error_string(known.code) == systemText)
+            return Described(known, systemText);
+    return systemText;
+}

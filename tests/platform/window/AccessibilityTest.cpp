@@ -1,0 +1,183 @@
+// What assistive technology reads of a dialog's controls, through Qt's
+// accessibility interfaces: names from the label on the left or the group box,
+// descriptions from the group box, read-only edits, empty statics left out.
+
+#include "DialogTestSupport.h"
+
+#include "platform/window/AccessibleNames.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+enum Ids {
+    ID_PORT = 2000,
+    ID_BAUD,
+    ID_ADDRESS,
+    ID_READONLY,
+    ID_FREE,
+    ID_BYTE_A,
+    ID_BYTE_B,
+    ID_BYTE_C,
+    ID_INNER,
+    ID_OTHER_BOX,
+    ID_OK_ONE,
+    ID_OK_TWO,
+    ID_EMPTY,
+    ID_HIDDEN_EDIT,
+};
+
+// Rows of a window in the ways the rule has to read them: a list before its
+// label in template order, a label with a mnemonic, a label that lies in
+// another box, boxes inside boxes, several unlabelled boxes in one group.
+DialogTemplate NamingTemplate() {
+    using namespace dlg;
+    constexpr DWORD V = WS_CHILD | WS_VISIBLE;
+    constexpr DWORD T = WS_TABSTOP;
+    DialogTemplate t = Frame(901, "命名", "宋体", 9, 300, 200,
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    t.items = {
+        Combo(ID_PORT, 53, 21, 46, 101, V | T | CBS_DROPDOWNLIST),
+        Static(IDC_STATIC, "串口号", 29, 21, 23, 13, V | SS_CENTER),
+        Combo(ID_BAUD, 53, 39, 46, 73, V | T | CBS_DROPDOWN),
+        Static(IDC_STATIC, "波特&率", 29, 40, 24, 13, V | SS_CENTER),
+        Button(IDC_STATIC, "参数", 13, 7, 99, 60, V | BS_GROUPBOX),
+        Static(IDC_STATIC, "当前的地址", 21, 83, 41, 8, V | SS_LEFT),
+        Edit(ID_ADDRESS, 68, 80, 29, 12, V | T | WS_BORDER),
+        // The label on the right of an edit does not name it.
+        Edit(ID_READONLY, 120, 80, 29, 12, V | T | WS_BORDER | ES_READONLY),
+        Static(IDC_STATIC, "单位", 152, 83, 20, 8, V | SS_LEFT),
+        // A label on the same row but outside the box.
+        Static(IDC_STATIC, "外面", 180, 110, 20, 8, V | SS_LEFT),
+        Button(IDC_STATIC, "写卡", 205, 100, 90, 27, V | BS_GROUPBOX),
+        Edit(ID_BYTE_B, 240, 110, 19, 12, V | T | WS_BORDER),
+        Edit(ID_BYTE_A, 215, 110, 19, 12, V | T | WS_BORDER),
+        Edit(ID_BYTE_C, 265, 110, 19, 12, V | T | WS_BORDER),
+        Button(IDC_STATIC, "外框", 5, 130, 150, 60, V | BS_GROUPBOX),
+        Button(IDC_STATIC, "内框", 10, 140, 80, 40, V | BS_GROUPBOX),
+        Edit(ID_INNER, 20, 155, 40, 12, V | T | WS_BORDER),
+        Button(ID_OK_ONE, "确定", 100, 150, 40, 14, V | T | BS_PUSHBUTTON),
+        Button(IDC_STATIC, "其他", 160, 130, 130, 60, V | BS_GROUPBOX),
+        Button(ID_OK_TWO, "确定", 170, 150, 40, 14, V | T | BS_PUSHBUTTON),
+        Edit(ID_OTHER_BOX, 220, 150, 40, 12, V | T | WS_BORDER),
+        Edit(ID_FREE, 200, 20, 40, 12, V | T | WS_BORDER),
+        Static(ID_EMPTY, "", 129, 40, 8, 8, V | SS_LEFT),
+        // Hidden: read beside hidden and shown alike, but a shown edit never
+        // takes a hidden label.
+        Static(IDC_STATIC, "隐藏", 170, 20, 20, 8, WS_CHILD | SS_LEFT),
+        Static(IDC_STATIC, "隐藏二", 160, 40, 30, 8, WS_CHILD | SS_LEFT),
+        Edit(ID_HIDDEN_EDIT, 200, 38, 40, 12, WS_CHILD | T | WS_BORDER),
+    };
+    return t;
+}
+
+class AccessibleNames : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dlg.Create()); }
+
+    QAccessibleInterface* Of(int id) const {
+        return QAccessible::queryAccessibleInterface(m_dlg.GetDlgItem(id));
+    }
+
+    CDialog m_dlg{NamingTemplate()};
+};
+
+TEST_F(AccessibleNames, ControlsWithoutTextTakeTheLabelOnTheirLeftOrTheirGroupBox) {
+    struct Case {
+        int id;
+        const char* name;
+        const char* description;
+    } const cases[] = {
+        {ID_PORT, "串口号", "参数"},    {ID_BAUD, "波特率", "参数"}, // without the mnemonic's "&"
+        {ID_ADDRESS, "当前的地址", ""}, {ID_READONLY, "", ""},       // its label is on its right
+        {ID_BYTE_A, "写卡 1", ""},      {ID_BYTE_B, "写卡 2", ""},   {ID_BYTE_C, "写卡 3", ""},
+        {ID_INNER, "内框", ""},         {ID_OK_ONE, "确定", "外框"}, {ID_OK_TWO, "确定", "其他"},
+        {ID_OTHER_BOX, "其他", ""},     {ID_FREE, "", ""},           {ID_HIDDEN_EDIT, "隐藏二", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QAccessibleInterface* control = Of(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(control->text(QAccessible::Description), QString::fromUtf8(c.description));
+    }
+}
+
+TEST_F(AccessibleNames, AListKeepsItsValueAsTheValueAndAToolTipAfterItsBox) {
+    auto* port = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_PORT));
+    port->addItems({QStringLiteral("COM1"), QStringLiteral("COM3")});
+    port->setCurrentIndex(1);
+    port->setToolTip(QStringLiteral("/dev/ttyUSB0"));
+    auto* baud = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_BAUD));
+    baud->setEditText(QStringLiteral("9600"));
+
+    EXPECT_EQ(Of(ID_PORT)->role(), QAccessible::ComboBox);
+    EXPECT_EQ(Of(ID_PORT)->text(QAccessible::Name), QStringLiteral("串口号"));
+    EXPECT_EQ(Of(ID_PORT)->text(QAccessible::Value), QStringLiteral("COM3"));
+    EXPECT_EQ(Of(ID_PORT)->text(QAccessible::Description), QStringLiteral("参数：/dev/ttyUSB0"));
+    EXPECT_EQ(Of(ID_BAUD)->text(QAccessible::Value), QStringLiteral("9600"));
+    // The opened list and the edit field stay its children.
+    ASSERT_EQ(Of(ID_BAUD)->childCount(), 2);
+    EXPECT_EQ(Of(ID_BAUD)->child(1)->object(), baud->lineEdit());
+    EXPECT_EQ(Of(ID_BAUD)->indexOfChild(Of(ID_BAUD)->child(0)), 0);
+    EXPECT_EQ(Of(ID_PORT)->childCount(), 1);
+}
+
+TEST_F(AccessibleNames, AReadOnlyEditIsReadOnlyAndItsTextCanBeReadButNotChanged) {
+    m_dlg.SetDlgItemText(ID_READONLY, QStringLiteral("12"));
+    m_dlg.SetDlgItemText(ID_ADDRESS, QStringLiteral("7"));
+    QAccessibleInterface* readOnly = Of(ID_READONLY);
+    EXPECT_TRUE(readOnly->state().readOnly);
+    EXPECT_FALSE(readOnly->state().editable);
+    ASSERT_NE(readOnly->textInterface(), nullptr);
+    EXPECT_EQ(readOnly->textInterface()->text(0, 2), QStringLiteral("12"));
+    EXPECT_EQ(readOnly->editableTextInterface(), nullptr);
+    readOnly->setText(QAccessible::Value, QStringLiteral("99"));
+    EXPECT_EQ(m_dlg.GetDlgItemText(ID_READONLY), QStringLiteral("12"));
+
+    QAccessibleInterface* editable = Of(ID_ADDRESS);
+    EXPECT_FALSE(editable->state().readOnly);
+    EXPECT_TRUE(editable->state().editable);
+    ASSERT_NE(editable->editableTextInterface(), nullptr);
+    editable->editableTextInterface()->insertText(1, QStringLiteral("5"));
+    EXPECT_EQ(m_dlg.GetDlgItemText(ID_ADDRESS), QStringLiteral("75"));
+    EXPECT_EQ(editable->text(QAccessible::Value), QStringLiteral("75"));
+}
+
+TEST_F(AccessibleNames, AnEmptyStaticIsNotAmongTheWindowsChildrenUntilItShowsText) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
+    QWidget* empty = m_dlg.GetDlgItem(ID_EMPTY);
+    const auto listed = [&] {
+        for (int i = 0; i < window->childCount(); ++i)
+            if (window->child(i)->object() == empty)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(listed());
+    EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(empty)), -1);
+    // Every other control is there, in order.
+    EXPECT_EQ(window->childCount(), static_cast<int>(m_dlg.GetControls().size()) - 1);
+    for (int i = 0; i < window->childCount(); ++i)
+        EXPECT_EQ(window->indexOfChild(window->child(i)), i);
+
+    m_dlg.SetDlgItemText(ID_EMPTY, QStringLiteral("有字"));
+    EXPECT_TRUE(listed());
+}
+
+TEST(AccessibleNaming, TheRuleReadsPositionsNotTemplateOrder) {
+    // The same template with its items reversed names every control alike.
+    DialogTemplate forward = NamingTemplate();
+    DialogTemplate reversed = forward;
+    std::reverse(reversed.items.begin(), reversed.items.end());
+    const std::vector<AccessibleNaming> a = NameTemplateControls(forward);
+    std::vector<AccessibleNaming> b = NameTemplateControls(reversed);
+    std::reverse(b.begin(), b.end());
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name, b[i].name) << i;
+        EXPECT_EQ(a[i].description, b[i].description) << i;
+    }
+}
+} // namespace
