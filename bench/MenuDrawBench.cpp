@@ -2,6 +2,7 @@
 // XP looks straight onto the menu's surface, and a grayed XP item with an
 // image, which is drawn off-screen, embossed and copied once.
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Dib.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"

@@ -22,7 +22,6 @@ public:
     // Starts the run; returns the exit code at once when nothing needs the
     // event loop (ports, bad port names), else -1 and Done() follows.
     int Start();
-    int ExitCode() const { return m_nExitCode; }
 
     // Called from the event loop after SIGINT or SIGTERM.
     void Interrupt();

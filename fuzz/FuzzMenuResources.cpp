@@ -3,6 +3,7 @@
 // and reads back to the same bytes; a bitmap that decodes has the size its
 // header gives. Neither reads past the end (the sanitizers watch that).
 #include "FuzzCheck.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/BitmapHandle.h"
 #include "platform/draw/Dib.h"
 #include "platform/menu/ToolBarResource.h"

@@ -5,6 +5,7 @@
 // registered sub-menu behind.
 #include "FuzzCheck.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/MenuTemplate.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/res/ResourceModule.h"
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool reads = ParseMenuTemplate(bytes, &items);
     FUZZ_CHECK(reads || items.empty());
     const int menus = LiveMenuCount();
-    const int objects = COwnerDrawMenu::LiveCount();
-    const int records = COwnerDrawMenuItem::LiveCount();
+    const int objects = LiveOwnerDrawMenuCount();
+    const int records = LiveOwnerDrawMenuItemCount();
     {
         COwnerDrawMenu menu;
         const bool loaded = menu.LoadMenu(FUZZ_MENU_ID);
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!menu.LoadMenu(FUZZ_MENU_ID) || !loaded);
     }
     FUZZ_CHECK(LiveMenuCount() == menus);
-    FUZZ_CHECK(COwnerDrawMenu::LiveCount() == objects);
-    FUZZ_CHECK(COwnerDrawMenuItem::LiveCount() == records);
+    FUZZ_CHECK(LiveOwnerDrawMenuCount() == objects);
+    FUZZ_CHECK(LiveOwnerDrawMenuItemCount() == records);
     FUZZ_CHECK(g_ownerDrawnSubMenus.empty());
     UnregisterResource(RT_MENU, FUZZ_MENU_ID);
     return 0;

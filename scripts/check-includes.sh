@@ -8,6 +8,7 @@
 #
 #   scripts/check-includes.sh [SOURCE_DIR]
 set -euo pipefail
+source "$(dirname "$0")/lib/tree-files.sh"
 cd "${1:-$(dirname "$0")/..}"
 table=docs/ARCHITECTURE.md
 if [ ! -f "$table" ]; then
@@ -15,15 +16,7 @@ if [ ! -f "$table" ]; then
     exit 2
 fi
 
-# Build trees are skipped by name (build*, out) and, under any other name, by
-# the CMakeCache.txt they hold.
-skip=(-name 'build*' -o -name out -o -name '.?*')
-while IFS= read -r cache; do
-    skip+=(-o -path "$(dirname "$cache")")
-done < <(find . \( "${skip[@]}" \) -prune -o -name CMakeCache.txt -print)
-mapfile -t files < <(find . \( "${skip[@]}" \) -prune -o \
-    -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
-    sed 's|^\./||' | LC_ALL=C sort)
+mapfile -t files < <(tree_cxx_files)
 
 awk -v table="$table" '
 function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }

@@ -21,9 +21,6 @@
 #include <unistd.h>
 
 namespace {
-// How long closing waits for the line to take what is still waiting; a
-// stalled line must not hold the window longer than this.
-constexpr int CLOSE_DRAIN_MS = 1000;
 // How often closing looks again at the driver's own queue while it empties.
 constexpr int DRAIN_POLL_MS = 5;
 
@@ -338,7 +335,7 @@ void CMSComm::ClosePort() {
         // What waits gets its second to leave, here and in the driver; what
         // the line has not taken by then is dropped, so that closing never
         // hangs on a line that does not move.
-        const QDeadlineTimer deadline(CLOSE_DRAIN_MS);
+        const QDeadlineTimer deadline(m_nCloseDrainMs);
         while (!m_bLinkLost && !m_output.isEmpty() && !deadline.hasExpired()) {
             pollfd fd{descriptor, POLLOUT, 0};
             if (poll(&fd, 1, static_cast<int>(deadline.remainingTime())) > 0)

@@ -28,6 +28,9 @@ public:
     static constexpr short COM_EV_RECEIVE = 2;
     static constexpr long INPUT_MODE_TEXT = 0;
     static constexpr long INPUT_MODE_BINARY = 1;
+    // How long closing waits for the line to take what is still waiting; a
+    // stalled line must not hold the window longer than this.
+    static constexpr int CLOSE_DRAIN_MS = 1000;
 
     explicit CMSComm(QObject* parent = nullptr);
     ~CMSComm() override;
@@ -42,11 +45,9 @@ public:
     // Kept for the property model: our buffers grow as needed, so nothing is
     // dropped when more arrives than the control's buffer would hold.
     void SetInBufferSize(short size);
-    short GetInBufferSize() const { return m_nInBufferSize; }
     // The most bytes kept for a line that is not taking them (beyond what the
     // driver itself holds); at least 1.
     void SetOutBufferSize(short size);
-    short GetOutBufferSize() const { return m_nOutBufferSize; }
     void SetInputLen(short length);
     // 0 text, 1 bytes; Input returns the bytes in both modes.
     void SetInputMode(long mode);
@@ -58,6 +59,9 @@ public:
     QString GetSettings() const { return m_strSettings; }
 
     bool GetPortOpen() const { return m_bPortOpen; }
+    // The wait of closing, CLOSE_DRAIN_MS unless a test of a stalled line
+    // shortens it.
+    void SetCloseDrainMs(int ms) { m_nCloseDrainMs = ms; }
     // true opens CommPort with Settings, false closes. A refused open leaves
     // the control closed; closing always succeeds, a lost device included.
     // A port named by a URL (rfc2217://, socket://) is a network line: opening
@@ -138,6 +142,7 @@ private:
     QString m_strGivenDevice;
     short m_nInBufferSize = 1024;
     short m_nOutBufferSize = 512;
+    int m_nCloseDrainMs = CLOSE_DRAIN_MS;
     short m_nInputLen = 0;
     long m_nInputMode = INPUT_MODE_TEXT;
     short m_nRThreshold = 0;

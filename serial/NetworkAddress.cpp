@@ -51,7 +51,3 @@ QString CNetworkAddress::HostPort() const {
 QString CNetworkAddress::Url() const {
     return (rfc2217 ? RFC2217_SCHEME : SOCKET_SCHEME) + HostPort();
 }
-
-bool CNetworkAddress::SameServerPort(const CNetworkAddress& other) const {
-    return host == other.host && port == other.port;
-}

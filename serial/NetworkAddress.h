@@ -25,5 +25,4 @@ public:
     QString HostPort() const;
     // The URL in its plain form: lower-case scheme and host.
     QString Url() const;
-    bool SameServerPort(const CNetworkAddress& other) const;
 };

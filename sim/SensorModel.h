@@ -37,13 +37,9 @@ public:
     Byte OutputMode() const { return m_nOutputMode; }
     void SetOutputMode(Byte mode);
     Byte OutputContent() const { return m_nOutputContent; }
-    bool HasCard() const { return m_bCard; }
     const std::array<Byte, 4>& CardData() const { return m_cardData; }
-    std::uint32_t CardNumber() const { return m_nCardNumber; }
     // Puts a card in front of the sensor.
     void SetCard(std::uint32_t number, const std::array<Byte, 4>& data);
-    void RemoveCard() { m_bCard = false; }
-    int IntervalMs() const { return m_nIntervalMs; }
     void SetIntervalMs(int ms);
     // A faulty line: requests of this command get no reply. With takesEffect
     // they still do what they ask (the reply is lost on the way back), else

@@ -2,17 +2,20 @@
 
 #include "controls/button/CMessageHook.h"
 #include "platform/draw/DeviceScale.h"
+#include "platform/draw/Pen.h"
 #include "platform/draw/SysColors.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/res/ResourceModule.h"
+#include "platform/res/WindowStyles.h"
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CDialog.h"
+#include "platform/window/CMessageTarget.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QDesktopServices>
 #include <QEvent>
 #include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 

@@ -2,19 +2,30 @@
 
 #include "controls/button/CToolTipCtrl.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "platform/draw/BasicTypes.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/BitmapHandle.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Color.h"
+#include "platform/draw/GdiTypes.h"
 #include "platform/draw/IconHandle.h"
 #include "platform/draw/Surface.h"
+#include "platform/menu/CMenu.h"
 #include "platform/menu/CMenuOwner.h"
+#include "platform/menu/MenuTypes.h"
 #include "platform/window/CButton.h"
-#include "platform/window/CMessageTarget.h"
+#include "platform/window/CWndController.h"
 
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 
 class CMessageHook;
 class QEvent;
+class QWidget;
 
 // The owner-drawn push button of this program: it takes over a template push
 // button, paints a background colour by state, a thin edge on hover (raised)
@@ -101,9 +112,6 @@ public:
     bool IsCheckBoxMode() const { return m_bCheckBoxMode; }
     bool IsDefault() const { return m_bIsDefault; }
     bool IsPointerOver() const { return m_bPointerOver; }
-    // The answer to the reflected colour request: nothing erases the button
-    // before it paints itself.
-    Brush OnCtlColor() const { return GetStockBrush(NULL_BRUSH); }
 
     static HICON MakeGreyIcon(HICON icon);
     static HICON MakeDimIcon(HICON icon);
@@ -115,6 +123,8 @@ public:
     // through.
     virtual bool PreTranslateMessage(QEvent* message);
     void DrawItem(CDrawItemRequest& request) override;
+    // The null brush: nothing erases the button before it paints itself.
+    Brush OnCtlColor() override { return GetStockBrush(NULL_BRUSH); }
 
     // Painting steps, overridable in this order.
     virtual int PaintBackground(Surface* dc, RECT* rect);
@@ -148,7 +158,6 @@ public:
     COwnerDrawMenu& GetDropDownMenu() { return m_menu; }
     int SetMenuCallback(QWidget* window, UINT message, std::intptr_t lParam);
     int SetMenuCommandTarget(QWidget* target);
-    bool IsMenuPushed() const { return m_bMenuPushed; }
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) override;
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT measureItem) override;
 

@@ -1,9 +1,5 @@
 #include "controls/button/CToolTipCtrl.h"
 
-namespace {
-int g_liveToolTips = 0;
-}
-
 CToolTipCtrl::~CToolTipCtrl() {
     DestroyWindow();
 }
@@ -17,8 +13,6 @@ bool CToolTipCtrl::Create(QWidget* owner, DWORD style) {
     m_pWindow = new QWidget(owner, Qt::ToolTip);
     m_pWindow->setAttribute(Qt::WA_ShowWithoutActivating);
     m_pWindow->hide();
-    ++g_liveToolTips;
-    QObject::connect(m_pWindow, &QObject::destroyed, [] { --g_liveToolTips; });
     m_dwStyle = style;
     m_bActive = true;
     m_bCreating = false;
@@ -43,8 +37,4 @@ void CToolTipCtrl::SetMaxTipWidth(int width) {
 void CToolTipCtrl::RelayEvent(const QEvent*) {
     // Tips show only for registered tools; as none is, there is nothing to
     // start or stop.
-}
-
-int CToolTipCtrl::LiveCount() {
-    return g_liveToolTips;
 }

@@ -31,10 +31,6 @@ public:
     // Hands an event of the owner to the tooltip; with no window or no tool
     // registered nothing happens.
     void RelayEvent(const QEvent* event);
-    int GetToolCount() const { return 0; }
-
-    // Tooltip windows alive, for leak checks.
-    static int LiveCount();
 
 private:
     QPointer<QWidget> m_pWindow;

@@ -1,9 +1,9 @@
 #include "controls/menu/COwnerDrawMenu.h"
 
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SystemMetrics.h"
-#include "platform/menu/AnsiText.h"
 #include "platform/menu/MenuTemplate.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/PlatformVersion.h"
@@ -84,7 +84,7 @@ COwnerDrawMenu::~COwnerDrawMenu() {
     --g_liveMenus;
 }
 
-int COwnerDrawMenu::LiveCount() {
+int LiveOwnerDrawMenuCount() {
     return g_liveMenus;
 }
 

@@ -91,9 +91,6 @@ public:
     std::int32_t m_iconWidth = 16;
     std::int32_t m_iconHeight = 15;
 
-    // Menu objects alive now, for leak checks.
-    static int LiveCount();
-
 protected:
     // Gives a new record the image of its command from the toolbar resource
     // imageId; on any failure the record keeps no image (ids -1, no list).

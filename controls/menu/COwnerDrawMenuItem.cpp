@@ -1,5 +1,6 @@
 #include "controls/menu/COwnerDrawMenuItem.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/AnsiText.h"
 
 #include <unordered_set>
@@ -43,6 +44,6 @@ COwnerDrawMenuItem* COwnerDrawMenuItem::FromItemData(std::uintptr_t data) {
     return LiveRecords().count(record) != 0 ? record : nullptr;
 }
 
-int COwnerDrawMenuItem::LiveCount() {
+int LiveOwnerDrawMenuItemCount() {
     return static_cast<int>(LiveRecords().size());
 }

@@ -28,8 +28,6 @@ public:
     // The record an owner-drawn item's data names, or null when the data is
     // no live record (a foreign item, or one whose record is gone).
     static COwnerDrawMenuItem* FromItemData(std::uintptr_t data);
-    // Records alive now, for leak checks.
-    static int LiveCount();
 
     std::optional<std::u16string> m_text;
     std::int32_t m_imageIndex = -1; // in m_imageList; -1 none

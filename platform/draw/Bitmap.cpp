@@ -6,14 +6,6 @@ Bitmap::~Bitmap() {
     DeleteObject();
 }
 
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
-    if (this != &other) {
-        DeleteObject();
-        m_hBitmap = other.Detach();
-    }
-    return *this;
-}
-
 // A bitmap that already holds a handle makes no second one: it could not be
 // attached and would be lost.
 bool Bitmap::CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio) {
@@ -33,12 +25,6 @@ bool Bitmap::Attach(HBITMAP handle) {
         return false;
     m_hBitmap = handle;
     return true;
-}
-
-HBITMAP Bitmap::Detach() {
-    HBITMAP handle = m_hBitmap;
-    m_hBitmap = nullptr;
-    return handle;
 }
 
 bool Bitmap::DeleteObject() {

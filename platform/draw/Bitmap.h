@@ -13,8 +13,6 @@ public:
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
-    Bitmap(Bitmap&& other) noexcept : m_hBitmap(other.Detach()) {}
-    Bitmap& operator=(Bitmap&& other) noexcept;
 
     // A bitmap with the pixel format and ratio of the surface's current
     // bitmap (colour for a surface over an image or no surface at all, which
@@ -22,7 +20,6 @@ public:
     bool CreateCompatibleBitmap(const Surface* surface, int width, int height, double ratio = 1.0);
     bool CreateBitmap(int width, int height, int planes, int bitsPerPixel);
     bool Attach(HBITMAP handle);
-    HBITMAP Detach();
     // False while the bitmap is still selected into a surface; it is kept then.
     bool DeleteObject();
 

@@ -2,6 +2,7 @@
 
 #include "platform/draw/DeviceScale.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/MonoColor.h"
 
 namespace {

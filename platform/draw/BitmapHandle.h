@@ -41,5 +41,3 @@ bool GetObject(HBITMAP bitmap, BITMAP* info);
 
 // A copy of the pixels as a 32-bit image.
 QImage BitmapToImage(HBITMAP bitmap);
-
-int LiveBitmapCount();

@@ -1,5 +1,6 @@
 #include "platform/draw/Dib.h"
 
+#include "platform/draw/Color.h"
 #include "platform/draw/LittleEndian.h"
 #include "platform/draw/SysColors.h"
 
@@ -7,11 +8,10 @@
 
 namespace {
 
-constexpr int kInfoHeaderSize = 40;
 constexpr int kFileHeaderSize = 14;
 
 bool HasHeader(const QByteArray& dib) {
-    return dib.size() >= kInfoHeaderSize && ReadU32(dib, 0) >= kInfoHeaderSize &&
+    return dib.size() >= DIB_INFO_HEADER_SIZE && ReadU32(dib, 0) >= DIB_INFO_HEADER_SIZE &&
            static_cast<int>(ReadU32(dib, 0)) <= dib.size();
 }
 
@@ -21,7 +21,7 @@ int TableEntries(const QByteArray& dib) {
     const int used = static_cast<int>(ReadU32(dib, 32));
     if (bits <= 8)
         return used != 0 ? used : (1 << bits);
-    if (ReadU32(dib, 16) == 3 && ReadU32(dib, 0) == kInfoHeaderSize)
+    if (ReadU32(dib, 16) == 3 && ReadU32(dib, 0) == DIB_INFO_HEADER_SIZE)
         return 3; // BI_BITFIELDS masks
     return used;
 }
@@ -122,49 +122,4 @@ HBITMAP CreateBitmapFromDib(const QByteArray& dib, bool mapSysColors) {
         return nullptr;
     return DibBitsPerPixel(dib) == 1 ? CreateMonoBitmapFromImage(image)
                                      : CreateBitmapFromImage(image);
-}
-
-QByteArray EncodeDib(const QImage& image, int bitsPerPixel) {
-    if (image.isNull() || (bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24))
-        return {};
-    const bool indexed = bitsPerPixel != 24;
-    const QImage source = indexed ? image.convertToFormat(QImage::Format_Indexed8)
-                                  : image.convertToFormat(QImage::Format_RGB32);
-    const QList<QRgb> table = indexed ? source.colorTable() : QList<QRgb>();
-    if (indexed && table.size() > (1 << bitsPerPixel))
-        return {};
-    const int entries = indexed ? (1 << bitsPerPixel) : 0;
-    const int stride = ((source.width() * bitsPerPixel + 31) / 32) * 4;
-    QByteArray dib;
-    AppendU32(dib, kInfoHeaderSize);
-    AppendU32(dib, static_cast<quint32>(source.width()));
-    AppendU32(dib, static_cast<quint32>(source.height()));
-    AppendU16(dib, 1);
-    AppendU16(dib, static_cast<quint16>(bitsPerPixel));
-    AppendU32(dib, 0); // uncompressed
-    AppendU32(dib, static_cast<quint32>(stride * source.height()));
-    AppendU32(dib, 2835);
-    AppendU32(dib, 2835);
-    AppendU32(dib, 0);
-    AppendU32(dib, 0);
-    for (int i = 0; i < entries; ++i)
-        AppendU32(dib, i < table.size() ? (table[i] & 0xFFFFFFu) : 0u);
-    for (int y = source.height() - 1; y >= 0; --y) {
-        QByteArray row(stride, '\0');
-        for (int x = 0; x < source.width(); ++x) {
-            if (bitsPerPixel == 8) {
-                row[x] = static_cast<char>(source.pixelIndex(x, y));
-            } else if (bitsPerPixel == 4) {
-                const int value = source.pixelIndex(x, y) & 0x0F;
-                row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? value << 4 : value));
-            } else {
-                const QRgb pixel = source.pixel(x, y);
-                row[3 * x] = static_cast<char>(qBlue(pixel));
-                row[3 * x + 1] = static_cast<char>(qGreen(pixel));
-                row[3 * x + 2] = static_cast<char>(qRed(pixel));
-            }
-        }
-        dib.append(row);
-    }
-    return dib;
 }

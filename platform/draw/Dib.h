@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/draw/BitmapHandle.h"
-#include "platform/draw/Color.h"
 
 #include <QByteArray>
-#include <QImage>
 
 // Bitmap resources are device-independent bitmaps: a BITMAPINFOHEADER, its
 // colour table and the pixel rows, without a file header.
+
+// The size of a BITMAPINFOHEADER, the smallest header read.
+inline constexpr int DIB_INFO_HEADER_SIZE = 40;
 
 // Bits per pixel of the header, or 0 when the bytes hold no header.
 int DibBitsPerPixel(const QByteArray& dib);
@@ -20,7 +21,3 @@ int DibColorCount(const QByteArray& dib);
 // white replaced by the current button text, shadow, face and highlight colours,
 // as toolbar images expect. Null when the bytes do not decode.
 HBITMAP CreateBitmapFromDib(const QByteArray& dib, bool mapSysColors);
-
-// Encodes an image as a bitmap resource: 4 or 8 bits per pixel take an indexed
-// image with at most 16 or 256 colours, 24 takes any image.
-QByteArray EncodeDib(const QImage& image, int bitsPerPixel);

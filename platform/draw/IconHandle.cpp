@@ -1,6 +1,7 @@
 #include "platform/draw/IconHandle.h"
 
 #include "platform/draw/DeviceScale.h"
+#include "platform/draw/LiveCounts.h"
 
 namespace {
 int g_liveIcons = 0;
@@ -93,16 +94,6 @@ bool DestroyIcon(HICON icon) {
     delete icon;
     --g_liveIcons;
     return true;
-}
-
-HICON CopyIcon(HICON icon) {
-    if (icon == nullptr)
-        return nullptr;
-    HICON copy = MakeIcon(icon->color.copy(), icon->mask.copy(), icon->xHotspot, icon->yHotspot,
-                          icon->isIcon);
-    copy->deviceColor = icon->deviceColor.copy();
-    copy->deviceMask = icon->deviceMask.copy();
-    return copy;
 }
 
 HICON CreateIconFromImage(const QImage& image, int cx, int cy) {

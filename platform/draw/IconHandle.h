@@ -48,7 +48,6 @@ HICON CreateIconIndirect(const ICONINFO* info);
 HICON CreateIconFromMaskedImages(const QImage& color, const QImage& mask);
 
 bool DestroyIcon(HICON icon);
-HICON CopyIcon(HICON icon);
 
 // An icon from an image with an alpha channel: pixels of alpha below one half
 // are transparent. A size other than 0 scales the image first.
@@ -70,5 +69,3 @@ QPixmap IconToPixmap(HICON icon);
 // A Qt icon holding every given icon as one of its sizes, each with its
 // rendering for a denser screen when it has one; null handles are skipped.
 QIcon IconToQIcon(HICON icon, HICON otherSize = nullptr);
-
-int LiveIconCount();

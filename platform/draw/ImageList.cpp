@@ -1,5 +1,6 @@
 #include "platform/draw/ImageList.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/Surface.h"
 
 namespace {
@@ -28,14 +29,14 @@ bool ImageList::DeleteImageList() {
         return false;
     m_images.clear();
     m_bCreated = false;
-    m_crBk = CLR_NONE;
     --g_liveImageLists;
     return true;
 }
 
-int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* maskColor) {
-    if (!m_bCreated || source.width() < m_cx)
+int ImageList::AddMasked(HBITMAP bitmap, COLORREF maskColor) {
+    if (bitmap == nullptr || !m_bCreated || bitmap->image.width() < m_cx)
         return -1;
+    const QImage& source = bitmap->image;
     const bool masked = (m_nFlags & ILC_MASK) != 0;
     const int first = GetImageCount();
     for (int left = 0; left + m_cx <= source.width(); left += m_cx) {
@@ -45,12 +46,7 @@ int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* 
             for (int x = 0; x < m_cx; ++x) {
                 const bool inside = y < source.height();
                 const QRgb pixel = inside ? (source.pixel(left + x, y) | kBlack) : kBlack;
-                bool transparent = !inside;
-                if (inside && maskColor != nullptr)
-                    transparent = RgbToColor(pixel) == (*maskColor & 0xFFFFFFu);
-                else if (inside && mask != nullptr && left + x < mask->width() &&
-                         y < mask->height())
-                    transparent = (mask->pixel(left + x, y) & 0xFFFFFFu) != 0;
+                bool transparent = !inside || RgbToColor(pixel) == (maskColor & 0xFFFFFFu);
                 if (!masked)
                     transparent = false;
                 image.color.setPixel(x, y, transparent ? kBlack : pixel);
@@ -59,29 +55,6 @@ int ImageList::AddCut(const QImage& source, const QImage* mask, const COLORREF* 
         m_images.push_back(std::move(image));
     }
     return first;
-}
-
-int ImageList::AddMasked(HBITMAP bitmap, COLORREF maskColor) {
-    if (bitmap == nullptr)
-        return -1;
-    return AddCut(bitmap->image, nullptr, &maskColor);
-}
-
-int ImageList::Add(HBITMAP bitmap, HBITMAP mask) {
-    if (bitmap == nullptr)
-        return -1;
-    return AddCut(bitmap->image, mask ? &mask->image : nullptr, nullptr);
-}
-
-int ImageList::Add(HICON icon) {
-    if (icon == nullptr || !m_bCreated)
-        return -1;
-    QImage color = icon->color, mask = icon->mask;
-    if (color.size() != QSize(m_cx, m_cy)) {
-        color = color.scaled(m_cx, m_cy);
-        mask = mask.scaled(m_cx, m_cy);
-    }
-    return AddCut(color, &mask, nullptr);
 }
 
 bool ImageList::Remove(int index) {
@@ -95,15 +68,10 @@ bool ImageList::Remove(int index) {
     return true;
 }
 
-COLORREF ImageList::SetBkColor(COLORREF color) {
-    return std::exchange(m_crBk, color);
-}
-
 bool ImageList::Draw(Surface* surface, int index, POINT point, unsigned style) const {
     if (surface == nullptr || index < 0 || index >= GetImageCount())
         return false;
     const Image& image = m_images[static_cast<std::size_t>(index)];
-    const bool fillBackground = (style & ILD_TRANSPARENT) == 0 && m_crBk != CLR_NONE;
     for (int y = 0; y < m_cy; ++y)
         for (int x = 0; x < m_cx; ++x) {
             const bool transparent = (image.mask.pixel(x, y) & 0xFFFFFFu) != 0;
@@ -112,8 +80,6 @@ bool ImageList::Draw(Surface* surface, int index, POINT point, unsigned style) c
                                   transparent ? RGB(255, 255, 255) : RGB(0, 0, 0));
             else if (!transparent)
                 surface->SetPixel(point.x + x, point.y + y, RgbToColor(image.color.pixel(x, y)));
-            else if (fillBackground)
-                surface->SetPixel(point.x + x, point.y + y, m_crBk);
         }
     return true;
 }
@@ -125,6 +91,6 @@ HICON ImageList::ExtractIcon(int index) const {
     return CreateIconFromMaskedImages(image.color, image.mask);
 }
 
-int ImageList::LiveCount() {
+int LiveImageListCount() {
     return g_liveImageLists;
 }

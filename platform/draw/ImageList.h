@@ -33,39 +33,30 @@ public:
 
     bool Create(int cx, int cy, unsigned flags, int initial, int grow);
     bool DeleteImageList();
-    bool IsCreated() const { return m_bCreated; }
 
     // Cuts the bitmap into images of the list's width, left to right; pixels of
     // the mask colour become transparent. Returns the index of the first image
     // added, or -1. The caller keeps the bitmap.
     int AddMasked(HBITMAP bitmap, COLORREF maskColor);
-    // The same with a monochrome mask bitmap (white transparent), or none.
-    int Add(HBITMAP bitmap, HBITMAP mask);
-    int Add(HICON icon);
     bool Remove(int index); // -1 removes every image
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     SIZE GetIconSize() const { return {m_cx, m_cy}; }
-    COLORREF SetBkColor(COLORREF color);
 
-    // ILD_TRANSPARENT (or ILD_NORMAL with no background colour) leaves the
-    // transparent pixels alone; ILD_NORMAL with a background colour fills them.
+    // Leaves the transparent pixels alone (ILD_NORMAL, ILD_TRANSPARENT), or
+    // draws the mask alone (ILD_MASK: white where transparent).
     bool Draw(Surface* surface, int index, POINT point, unsigned style) const;
     // A new icon of the image; the caller destroys it.
     HICON ExtractIcon(int index) const;
-
-    static int LiveCount();
 
 private:
     struct Image {
         QImage color; // black where transparent
         QImage mask;  // white where transparent
     };
-    int AddCut(const QImage& source, const QImage* mask, const COLORREF* maskColor);
 
     bool m_bCreated = false;
     int m_cx = 0;
     int m_cy = 0;
     unsigned m_nFlags = 0;
-    COLORREF m_crBk = CLR_NONE;
     std::vector<Image> m_images;
 };

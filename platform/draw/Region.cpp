@@ -2,12 +2,6 @@
 
 #include <QPolygon>
 
-Region Region::CreateRectRgn(int left, int top, int right, int bottom) {
-    if (right <= left || bottom <= top)
-        return Region();
-    return Region(QRegion(left, top, right - left, bottom - top));
-}
-
 Region Region::CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     if (points == nullptr || count < 3)
         return Region();
@@ -21,11 +15,4 @@ Region Region::CreateEllipticRgn(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top)
         return Region();
     return Region(QRegion(left, top, right - left, bottom - top, QRegion::Ellipse));
-}
-
-RECT Region::GetRgnBox() const {
-    const QRect box = m_region.boundingRect();
-    if (box.isEmpty())
-        return {};
-    return {box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
 }

@@ -10,7 +10,6 @@ class Region {
 public:
     Region() = default;
 
-    static Region CreateRectRgn(int left, int top, int right, int bottom);
     // The polygon's inside by the given fill rule (ALTERNATE or WINDING).
     static Region CreatePolygonRgn(const POINT* points, int count, int fillMode);
     // The ellipse inscribed in the box.
@@ -18,8 +17,6 @@ public:
 
     bool IsEmpty() const { return m_region.isEmpty(); }
     bool PtInRegion(int x, int y) const { return m_region.contains(QPoint(x, y)); }
-    RECT GetRgnBox() const;
-    void OffsetRgn(int dx, int dy) { m_region.translate(dx, dy); }
     const QRegion& Area() const { return m_region; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/MonoColor.h"
 #include "platform/draw/Region.h"
 #include "platform/draw/SysColors.h"
@@ -290,17 +291,6 @@ bool Surface::LineTo(int x, int y) {
             cy += sy;
         }
     }
-    return true;
-}
-
-bool Surface::Polyline(const POINT* points, int count) {
-    if (points == nullptr || count < 2 || !m_bHasContext)
-        return false;
-    const POINT saved = m_ptCurrent;
-    MoveToEx(points[0].x, points[0].y);
-    for (int i = 1; i < count; ++i)
-        LineTo(points[i].x, points[i].y);
-    m_ptCurrent = saved;
     return true;
 }
 
@@ -775,7 +765,7 @@ int Surface::GetDeviceCaps(int index) const {
     }
 }
 
-int Surface::LiveCount() {
+int LiveSurfaceCount() {
     return g_liveSurfaces;
 }
 

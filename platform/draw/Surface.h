@@ -70,12 +70,10 @@ public:
     COLORREF SetTextColor(COLORREF color);
     COLORREF GetTextColor() const { return m_crText; }
     COLORREF SetBkColor(COLORREF color);
-    COLORREF GetBkColor() const { return m_crBk; }
     int SetBkMode(int mode);
     int GetBkMode() const { return m_nBkMode; }
     // Logical (x, y) lands on pixel (0, 0).
     POINT SetWindowOrg(int x, int y);
-    POINT GetWindowOrg() const { return m_ptOrigin; }
 
     COLORREF GetPixel(int x, int y) const;
     COLORREF SetPixel(int x, int y, COLORREF color);
@@ -84,7 +82,6 @@ public:
     bool MoveToEx(int x, int y, POINT* previous = nullptr);
     bool LineTo(int x, int y);
     POINT GetCurrentPosition() const { return m_ptCurrent; }
-    bool Polyline(const POINT* points, int count);
 
     void FillRect(const RECT& rect, const Brush& brush);
     void FillSolidRect(const RECT& rect, COLORREF color);
@@ -136,8 +133,6 @@ public:
     // Makes the surface report itself as a 256-colour palette device, as a
     // display in that mode does; its pixels stay true colours.
     void SetPaletteDevice(bool palette) { m_bPaletteDevice = palette; }
-
-    static int LiveCount();
 
 private:
     QImage* Target() const;

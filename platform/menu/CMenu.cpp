@@ -188,24 +188,12 @@ int CMenu::GetMenuItemCount() const {
     return ::GetMenuItemCount(m_hMenu);
 }
 
-UINT CMenu::GetMenuItemID(int position) const {
-    return ::GetMenuItemID(m_hMenu, position);
-}
-
-UINT CMenu::GetMenuState(UINT id, UINT flags) const {
-    return ::GetMenuState(m_hMenu, id, flags);
-}
-
 CMenu* CMenu::GetSubMenu(int position) const {
     return FromHandle(::GetSubMenu(m_hMenu, position));
 }
 
 bool CMenu::AppendMenu(UINT flags, UINT_PTR idNewItem, const void* newItem) {
     return ::AppendMenuA(m_hMenu, flags, idNewItem, newItem);
-}
-
-bool CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, const void* newItem) {
-    return ::ModifyMenuA(m_hMenu, position, flags, idNewItem, newItem);
 }
 
 int CMenu::TrackPopupMenu(UINT flags, int x, int y, QWidget* owner, const RECT* rect) {

@@ -40,13 +40,9 @@ public:
     static CMenu* FromHandlePermanent(HMENU menu);
 
     int GetMenuItemCount() const;
-    UINT GetMenuItemID(int position) const;
-    UINT GetMenuState(UINT id, UINT flags) const;
     // The object FromHandle gives for the sub-menu at the position, or null.
     CMenu* GetSubMenu(int position) const;
     bool AppendMenu(UINT flags, UINT_PTR idNewItem = 0, const void* newItem = nullptr);
-    bool ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem = 0,
-                    const void* newItem = nullptr);
     int TrackPopupMenu(UINT flags, int x, int y, QWidget* owner, const RECT* rect = nullptr);
 
     // Owner-drawn items: the owner's default handling of the measure and draw

@@ -94,19 +94,3 @@ const QByteArray* FindMenuResource(LPCSTR name) {
     const uint id = text.mid(1).toUInt(&number, 10);
     return number && id <= 0xFFFFu ? FindResource(RT_MENU, static_cast<int>(id)) : nullptr;
 }
-
-QByteArray BuildMenuTemplate(const std::vector<MenuTemplateItem>& items) {
-    QByteArray bytes;
-    auto word = [&bytes](UINT value) { AppendU16(bytes, static_cast<quint16>(value)); };
-    word(0); // version
-    word(0); // header size
-    for (const MenuTemplateItem& item : items) {
-        word(item.optionFlags);
-        if (!(item.optionFlags & MF_POPUP))
-            word(item.id);
-        for (const char16_t unit : item.text)
-            word(unit);
-        word(0);
-    }
-    return bytes;
-}

@@ -39,22 +39,3 @@ bool ParseMenuTemplate(const QByteArray& data, std::vector<MenuTemplateItem>* it
 // module, or null. An integer name is its id; a string "#123" names id 123;
 // the module has no other named resources.
 const QByteArray* FindMenuResource(LPCSTR name);
-
-// The bytes of a template with these items, in order, each with its option
-// flags as given (the caller marks each menu's last item with MF_END); the
-// depths are not read. For menus registered as resources by their callers.
-QByteArray BuildMenuTemplate(const std::vector<MenuTemplateItem>& items);
-
-// Short builders for template items, so a template reads like a resource
-// script: one line an item.
-namespace mnu {
-inline MenuTemplateItem Popup(const char16_t* text, UINT flags = 0) {
-    return MenuTemplateItem{flags | MF_POPUP, 0, text, 0};
-}
-inline MenuTemplateItem Command(const char16_t* text, UINT id, UINT flags = 0) {
-    return MenuTemplateItem{flags & ~MF_POPUP, id, text, 0};
-}
-inline MenuTemplateItem Separator(UINT flags = 0) {
-    return MenuTemplateItem{flags & ~MF_POPUP, 0, u"", 0};
-}
-} // namespace mnu

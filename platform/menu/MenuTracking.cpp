@@ -1,13 +1,18 @@
 #include "platform/menu/CMenu.h"
 #include "platform/menu/CMenuOwner.h"
+#include "platform/menu/MenuTypes.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/NativeMenuTable.h"
 
+#include "platform/draw/BasicTypes.h"
+#include "platform/draw/Color.h"
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/GdiTypes.h"
 #include "platform/draw/Surface.h"
 #include "platform/draw/SysColors.h"
 #include "platform/draw/SystemMetrics.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,7 +22,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -57,6 +57,3 @@ int TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, QWidget* 
 HMENU GetTrackedPopupMenu();
 // Closes the menu being tracked without a choice (as a cancel-mode does).
 bool EndMenu();
-
-// Native menus alive now, for leak checks.
-int LiveMenuCount();

@@ -26,15 +26,3 @@ std::optional<ToolBarResource> ParseToolBarResource(const QByteArray& bytes) {
         toolbar.commands.push_back(static_cast<UINT>(Word(bytes, kHeaderWords + i)));
     return toolbar;
 }
-
-QByteArray EncodeToolBarResource(const ToolBarResource& toolbar) {
-    QByteArray bytes;
-    auto append = [&bytes](int value) { AppendU16(bytes, static_cast<quint16>(value)); };
-    append(toolbar.version);
-    append(toolbar.buttonWidth);
-    append(toolbar.buttonHeight);
-    append(static_cast<int>(toolbar.commands.size()));
-    for (UINT command : toolbar.commands)
-        append(static_cast<int>(command));
-    return bytes;
-}

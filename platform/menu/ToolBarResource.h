@@ -20,7 +20,3 @@ struct ToolBarResource {
 // The resource read from its bytes; none when they are shorter than the header
 // or than the button list the header announces, or give an empty button size.
 std::optional<ToolBarResource> ParseToolBarResource(const QByteArray& bytes);
-
-// The bytes of a toolbar resource, for programs and tests that register their
-// own toolbars.
-QByteArray EncodeToolBarResource(const ToolBarResource& toolbar);

@@ -7,11 +7,3 @@ int CButton::GetCheck() {
 void CButton::SetCheck(int check) {
     OnSetCheck(check);
 }
-
-UINT CButton::GetButtonStyle() const {
-    return GetStyle() & 0xFFu;
-}
-
-void CButton::SetButtonStyle(DWORD style, bool redraw) {
-    OnSetStyle(style, redraw);
-}

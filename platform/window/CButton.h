@@ -7,8 +7,6 @@
 // sees them in its handlers.
 class CButton : public CWndController {
 public:
-    int GetCheck();                                       // BM_GETCHECK
-    void SetCheck(int check);                             // BM_SETCHECK
-    UINT GetButtonStyle() const;                          // the type bits
-    void SetButtonStyle(DWORD style, bool redraw = true); // BM_SETSTYLE
+    int GetCheck();           // BM_GETCHECK
+    void SetCheck(int check); // BM_SETCHECK
 };

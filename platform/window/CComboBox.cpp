@@ -47,11 +47,6 @@ int CComboBox::DeleteString(int index) {
     return m_pCombo->count();
 }
 
-void CComboBox::ResetContent() {
-    if (m_pCombo)
-        m_pCombo->clear();
-}
-
 int CComboBox::FindStringExact(int after, const QString& text) const {
     const int count = GetCount();
     const int start = (after < 0 || after >= count) ? 0 : after + 1;
@@ -88,8 +83,4 @@ QString CComboBox::GetLBText(int index) const {
 
 QString CComboBox::GetWindowText() const {
     return ::GetWindowText(m_pCombo);
-}
-
-void CComboBox::SetWindowText(const QString& text) {
-    ::SetWindowText(m_pCombo, text);
 }

@@ -21,7 +21,6 @@ public:
 
     int AddString(const QString& text); // its position, or CB_ERR
     int DeleteString(int index);        // entries left, or CB_ERR
-    void ResetContent();
     // Whole-text search without regard to case, starting after `after` (-1:
     // from the top) and wrapping; CB_ERR when none matches.
     int FindStringExact(int after, const QString& text) const;
@@ -30,7 +29,6 @@ public:
     int GetCount() const;
     QString GetLBText(int index) const;
     QString GetWindowText() const;
-    void SetWindowText(const QString& text);
 
 private:
     void KeepNoSelection(const QString& shown); // an editable box keeps its text

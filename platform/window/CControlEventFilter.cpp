@@ -109,6 +109,8 @@ bool CControlEventFilter::PaintOwnerDrawn(QWidget* control) {
                                       QImage::Format_ARGB32_Premultiplied);
         m_backBuffer.fill(control->palette().color(QPalette::Window));
     }
+    if (const Brush erase = m_pController->OnCtlColor(); !erase.IsNull())
+        m_backBuffer.fill(ToQColor(erase.color));
     UINT state = 0;
     if (const auto* button = qobject_cast<const QAbstractButton*>(control);
         button && button->isDown())

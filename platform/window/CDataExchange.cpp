@@ -1,6 +1,5 @@
 #include "platform/window/CDataExchange.h"
 
-#include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/CExchangedText.h"
 #include "platform/window/CListCtrl.h"
@@ -104,11 +103,6 @@ void DDX_Control(CDataExchange* pDX, int id, CWndController& control) {
 }
 
 void DDX_Control(CDataExchange* pDX, int id, CListCtrl& control) {
-    if (!control.IsAttached())
-        control.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
-}
-
-void DDX_Control(CDataExchange* pDX, int id, CComboBox& control) {
     if (!control.IsAttached())
         control.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
 }

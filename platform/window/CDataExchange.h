@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class CComboBox;
 class CExchangedText;
 class CDialog;
 class CListCtrl;
@@ -48,4 +47,3 @@ void DDX_Check(CDataExchange* pDX, int id, int& value);
 // Binds a controller to its control (subclassing) the first time.
 void DDX_Control(CDataExchange* pDX, int id, CWndController& control);
 void DDX_Control(CDataExchange* pDX, int id, CListCtrl& control);
-void DDX_Control(CDataExchange* pDX, int id, CComboBox& control);

@@ -260,12 +260,6 @@ void CDialog::GotoDlgCtrl(QWidget* control) {
     HandleFocusChange(control);
 }
 
-void CDialog::SetWindowText(const QString& caption) {
-    m_template.caption = caption;
-    if (m_pWindow)
-        m_pWindow->setWindowTitle(caption);
-}
-
 QString CDialog::GetWindowText() const {
     return m_pWindow ? m_pWindow->windowTitle() : m_template.caption;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/res/DialogTemplate.h"
+#include "platform/window/CDialogWindow.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,10 +17,7 @@
 
 class CDataExchange;
 class IWallClock;
-#include "platform/window/CDialogWindow.h"
-#include <QMenu>
 class QTimer;
-#include <QWidget>
 
 // A dialog built from a template: its window, its controls by id in template
 // (tab) order, the commands of its buttons, data exchange, keyboard handling
@@ -69,7 +69,6 @@ public:
     // The push button that is the default now (nullptr: none).
     QWidget* GetDefaultButton() const { return m_pDefault; }
 
-    void SetWindowText(const QString& caption);
     QString GetWindowText() const;
     void SetIcon(const QIcon& icon, bool bigIcon);
 

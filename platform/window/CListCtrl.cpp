@@ -84,13 +84,6 @@ bool CListCtrl::DeleteItem(int row) {
     return true;
 }
 
-bool CListCtrl::DeleteAllItems() {
-    if (!m_pList)
-        return false;
-    m_pList->setRowCount(0);
-    return true;
-}
-
 int CListCtrl::GetItemCount() const {
     return m_pList ? m_pList->rowCount() : 0;
 }

@@ -27,7 +27,6 @@ public:
     bool SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const;
     bool DeleteItem(int row);
-    bool DeleteAllItems();
     int GetItemCount() const;
     // The next row after `start` (-1: from the top) whose state has the flags
     // (LVNI_SELECTED, LVNI_FOCUSED; LVNI_ALL: any row); -1 when none.

@@ -109,11 +109,6 @@ void CWndController::Invalidate(bool) {
         m_pWidget->update();
 }
 
-void CWndController::InvalidateRect(const QRect& rect, bool) {
-    if (m_pWidget)
-        m_pWidget->update(rect);
-}
-
 void CWndController::UpdateWindow() {
     if (m_pWidget)
         m_pWidget->repaint();
@@ -128,17 +123,9 @@ bool CWndController::HasFocus() const {
     return m_pWidget && m_pWidget->hasFocus();
 }
 
-bool CWndController::IsWindowEnabled() const {
-    return m_pWidget && m_pWidget->isEnabled();
-}
-
 void CWndController::EnableWindow(bool enable) {
     if (m_pWidget)
         m_pWidget->setEnabled(enable);
-}
-
-bool CWndController::IsWindowVisible() const {
-    return m_pWidget && m_pWidget->isVisible();
 }
 
 void CWndController::ShowWindow(bool show) {
@@ -169,6 +156,11 @@ void CWndController::SetCursor(const QCursor& cursor) {
 }
 
 void CWndController::DrawItem(CDrawItemRequest&) {}
+
+Brush CWndController::OnCtlColor() {
+    return m_pWidget ? Brush::Solid(FromQColor(m_pWidget->palette().color(QPalette::Window)))
+                     : GetStockBrush(NULL_BRUSH);
+}
 
 bool CWndController::OnPaint(QPainter&) {
     return false;

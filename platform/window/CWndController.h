@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/draw/Brush.h"
 #include "platform/draw/Fonts.h"
 #include "platform/window/WindowMessages.h"
 
@@ -8,12 +9,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 class CDialog;
 class CControlEventFilter;
 class QPainter;
-#include <QWidget>
 
 // The draw-item request an owner-drawn control receives: the state bits, the
 // back buffer to paint (the size of the control; the widget copies it to the
@@ -72,14 +73,11 @@ public:
     // Repaint requests: the control is painted again from the event loop, or
     // at once by UpdateWindow.
     void Invalidate(bool erase = true);
-    void InvalidateRect(const QRect& rect, bool erase = true);
     void UpdateWindow();
 
     void SetFocus();
     bool HasFocus() const;
-    bool IsWindowEnabled() const;
     void EnableWindow(bool enable);
-    bool IsWindowVisible() const;
     void ShowWindow(bool show);
 
     // Asks for one OnMouseLeave when the pointer leaves the control (at once
@@ -91,6 +89,11 @@ public:
     // The handlers; the dialog layer calls them.
     virtual void PreSubclassWindow() {}
     virtual void DrawItem(CDrawItemRequest& request);
+    // The colour request of an owner-drawn control, reflected back to it before
+    // each DrawItem: the back buffer is erased with the brush answered. The
+    // default handling answers the control's window colour; the null brush
+    // leaves the buffer as the last DrawItem left it.
+    virtual Brush OnCtlColor();
     // Paint of a control that is not owner-drawn: return true when the
     // controller painted it, false to let the control paint itself.
     virtual bool OnPaint(QPainter& painter);

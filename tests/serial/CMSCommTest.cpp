@@ -233,13 +233,16 @@ TEST_F(SensorLink, ClosingGivesWaitingBytesTheirSecondThenDropsThem) {
     EXPECT_TRUE(seen == expected) << "got " << seen.size() << " of " << expected.size();
 
     // A peer that never reads again does not hold the close for long: the
-    // waiting bytes are dropped after a second (the old wait was ten).
+    // waiting bytes are dropped after the drain period (a second, the old
+    // wait was ten; shortened here, so the test does not sit through it).
+    constexpr int drainMs = 100;
+    m_comm.SetCloseDrainMs(drainMs);
     Open();
     FillStalledLine(m_comm);
     QElapsedTimer closing;
     closing.start();
     m_comm.SetPortOpen(false);
-    EXPECT_LT(closing.elapsed(), 3000);
+    EXPECT_LT(closing.elapsed(), drainMs + 2000);
     EXPECT_FALSE(m_comm.GetPortOpen());
     EXPECT_EQ(m_comm.OutBufferCount(), 0);
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/draw/BitmapHandle.h"
-#include "platform/draw/IconHandle.h"
-#include "platform/draw/ImageList.h"
-#include "platform/draw/Surface.h"
+#include "platform/draw/LiveCounts.h"
 
 #include <ostream>
 
@@ -12,8 +9,8 @@
 struct LiveDrawObjects {
     int bitmaps = LiveBitmapCount();
     int icons = LiveIconCount();
-    int surfaces = Surface::LiveCount();
-    int imageLists = ImageList::LiveCount();
+    int surfaces = LiveSurfaceCount();
+    int imageLists = LiveImageListCount();
     friend bool operator==(const LiveDrawObjects&, const LiveDrawObjects&) = default;
     friend std::ostream& operator<<(std::ostream& out, const LiveDrawObjects& live) {
         return out << live.bitmaps << " bitmaps, " << live.icons << " icons, " << live.surfaces

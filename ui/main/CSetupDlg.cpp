@@ -1,7 +1,10 @@
 #include "ui/main/CSetupDlg.h"
 
+#include "platform/draw/Color.h"
+#include "platform/res/DialogTemplate.h"
 #include "platform/res/ResourceModule.h"
 #include "platform/text/CGbkCodec.h"
+#include "platform/window/CComboBox.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/HandlerBoundary.h"
 #include "platform/window/IWallClock.h"
@@ -10,13 +13,17 @@
 #include "protocol/ReplyMeaning.h"
 #include "res/ResourceIds.h"
 #include "serial/ComNames.h"
+#include "serial/PortList.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLabel>
 #include <QTime>
 #include <QWidget>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 const DialogTemplate& SetupTemplate() {
@@ -80,7 +87,8 @@ void SelectEntry(CComboBox& combo, const char* text) {
 }
 } // namespace
 
-CSetupDlg::CSetupDlg(CDialog* parent) : CDialog(SetupTemplate(), parent) {
+CSetupDlg::CSetupDlg(CDialog* parent, int portScanMs)
+    : CDialog(SetupTemplate(), parent), m_nPortScanMs(portScanMs) {
     MapCommands();
     QObject::connect(&m_comm, &CMSComm::OnComm, &m_comm,
                      [this] { RunHandler([this] { OnCommEvent(); }); });
@@ -204,7 +212,7 @@ bool CSetupDlg::OnInitDialog() {
     m_portList.UpdateToolTips();
     m_portList.SetCurSel(m_portList.GetCount() - 1);
 
-    SetTimer(TIMER_PORT_SCAN, TIMER_PORT_SCAN_MS);
+    SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
 
     FillLineSettingLists();
 
@@ -315,7 +323,7 @@ void CSetupDlg::ClosePort() {
     ShowLamp(m_hIconPortClosed);
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("打开串口"));
     m_bPortOpen = 0;
-    SetTimer(TIMER_PORT_SCAN, TIMER_PORT_SCAN_MS);
+    SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
 }
 
 void CSetupDlg::OnLinkLost() {
@@ -337,6 +345,8 @@ void CSetupDlg::OnLinkLost() {
                   why);
 }
 
+// A request goes out by way of its hexadecimal text, kept in the send field,
+// and back into bytes, so every request takes the road of the text one.
 void CSetupDlg::SendRequest(std::span<const Byte> bytes) {
     SendRequestText(QString::fromStdString(BytesToHexText(bytes)));
 }

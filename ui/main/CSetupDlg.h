@@ -2,11 +2,12 @@
 
 #include "controls/button/CIconButton.h"
 #include "controls/segment/CSegmentDisplay.h"
+#include "platform/draw/BasicTypes.h"
 #include "platform/draw/IconHandle.h"
-#include "platform/window/CComboBox.h"
 #include "platform/window/CDialog.h"
 #include "platform/window/CExchangedText.h"
 #include "platform/window/CStatic.h"
+#include "protocol/Bytes.h"
 #include "protocol/Frame.h"
 #include "protocol/ReplyFramer.h"
 #include "res/ResourceIds.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <span>
 
 inline constexpr int TIMER_CLOCK = 1;
@@ -29,7 +31,9 @@ inline constexpr int TIMER_PORT_SCAN_MS = 1000;
 // receive box, tied to the serial control and the reply framer.
 class CSetupDlg : public CDialog {
 public:
-    explicit CSetupDlg(CDialog* parent = nullptr);
+    // The port list is scanned every portScanMs while the port is closed;
+    // tests that wait for a scan give a shorter period.
+    explicit CSetupDlg(CDialog* parent = nullptr, int portScanMs = TIMER_PORT_SCAN_MS);
     ~CSetupDlg() override;
 
     // The About box belongs to the application shell, which hands it in here.
@@ -63,8 +67,6 @@ public:
     bool IsPortOpen() const { return m_bPortOpen != 0; }
     const CMSComm& Comm() const { return m_comm; }
     const QString& SendText() const { return m_strSend; }
-    const StoredFrame& ContentFrame() const { return m_contentFrame; }
-    const StoredFrame& ModeFrame() const { return m_modeFrame; }
     // Bytes taken from the line and not yet echoed (a message box is open).
     int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
     // Length of the receive text field (three characters a byte echoed).
@@ -123,6 +125,7 @@ private:
 
     int m_bPortOpen = 0;
     int m_bAddressRead = 0;
+    const int m_nPortScanMs;
     StoredFrame m_contentFrame = INITIAL_CONTENT_FRAME;
     StoredFrame m_modeFrame = INITIAL_MODE_FRAME;
     ReplyFramer m_framer;

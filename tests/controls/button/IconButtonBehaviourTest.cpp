@@ -1,5 +1,6 @@
 #include "IconButtonTestSupport.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SysColors.h"
 #include "platform/res/DialogBuilders.h"
 #include "platform/window/CDialog.h"
@@ -300,6 +301,17 @@ TEST_F(IconButtonBehaviour, APaletteChangeResetsTheColoursAndDropsTheCapturedBac
     EXPECT_TRUE(WaitFor([&] { return open->GetColor(0) == GetSysColor(COLOR_BTNFACE); }));
 }
 
+TEST_F(IconButtonBehaviour, TheColourRequestLetsNothingEraseTheButtonBeforeItPaints) {
+    const COLORREF face = RGB(1, 2, 3);
+    for (const BYTE slot :
+         {CIconButton::ColorBackIn, CIconButton::ColorBackOut, CIconButton::ColorBackFocus})
+        open->SetColor(slot, face, false);
+    Item(ID_OPEN)->repaint();
+    Item(ID_OPEN)->repaint();
+    ASSERT_NE(FromQColor(Item(ID_OPEN)->palette().color(QPalette::Window)), face);
+    EXPECT_EQ(RgbToColor(open->EntryPixel()), face) << "the last paint is still there";
+}
+
 TEST_F(IconButtonBehaviour, CheckMessagesWorkOnlyInCheckBoxMode) {
     EXPECT_EQ(QueryCheck(Item(ID_OPEN)), 0);
     SendCheck(Item(ID_OPEN), 1);
@@ -374,7 +386,7 @@ TEST_F(IconButtonBehaviour, TheButtonsCursorIsShownOverIt) {
 
 TEST_F(IconButtonBehaviour, DestructionReleasesEverythingTheButtonHeld) {
     const int icons = LiveIconCount(), bitmaps = LiveBitmapCount();
-    const int surfaces = Surface::LiveCount();
+    const int surfaces = LiveSurfaceCount();
     open->SetIcon(129, CIconButton::OutIconGrey);
     open->m_hCursor = SolidIcon(0xFF00FF00u, 16);
     open->m_bTransparent = true;
@@ -383,11 +395,11 @@ TEST_F(IconButtonBehaviour, DestructionReleasesEverythingTheButtonHeld) {
     ASSERT_TRUE(WaitFor([&] { return open->m_toolTip.GetSafeHwnd() != nullptr; }));
     const QPointer<QWidget> tip = open->m_toolTip.GetSafeHwnd();
     EXPECT_EQ(LiveIconCount(), icons + 3);
-    EXPECT_GT(Surface::LiveCount(), surfaces);
+    EXPECT_GT(LiveSurfaceCount(), surfaces);
     open.reset();
     EXPECT_EQ(LiveIconCount(), icons);
     EXPECT_EQ(LiveBitmapCount(), bitmaps);
-    EXPECT_EQ(Surface::LiveCount(), surfaces);
+    EXPECT_EQ(LiveSurfaceCount(), surfaces);
     EXPECT_TRUE(tip.isNull());
     EXPECT_EQ(AttachedController(Item(ID_OPEN)), nullptr);
 }

@@ -1,7 +1,9 @@
 #include "IconButtonTestSupport.h"
 
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SysColors.h"
 #include "platform/draw/SystemMetrics.h"
 #include "platform/menu/MenuTemplate.h"
@@ -352,13 +354,13 @@ TEST_F(IconButtonDropDown, OpeningTheMenuAgainAndAgainLeavesNothingBehind) {
     };
     openAndClose(); // the button's tooltip window comes with the first click
     const int menus = LiveMenuCount();
-    const int records = COwnerDrawMenuItem::LiveCount();
+    const int records = LiveOwnerDrawMenuItemCount();
     const qsizetype windows = QApplication::topLevelWidgets().size();
     for (int i = 0; i < 200; ++i)
         openAndClose();
     EXPECT_EQ(CMenu::TemporaryCount(), 0); // every wrapper of the drop-down path went
     EXPECT_EQ(LiveMenuCount(), menus);
-    EXPECT_EQ(COwnerDrawMenuItem::LiveCount(), records);
+    EXPECT_EQ(LiveOwnerDrawMenuItemCount(), records);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows); // no pop-up window kept
 }
 
@@ -383,7 +385,7 @@ TEST_F(IconButtonDropDown, RegisteredSubMenusAreMeasuredAndAnsweredByTheButtonsM
 
 TEST_F(IconButtonDropDown, DestroyingTheButtonTearsItsMenuDown) {
     const int menus = LiveMenuCount();
-    const int objects = COwnerDrawMenu::LiveCount();
+    const int objects = LiveOwnerDrawMenuCount();
     auto doomed = std::make_unique<FillButton>();
     ASSERT_TRUE(doomed->SubclassDlgItem(ID_EDIT, &dialog));
     ASSERT_TRUE(doomed->m_menu.LoadMenu(IDM_DROP));
@@ -393,7 +395,7 @@ TEST_F(IconButtonDropDown, DestroyingTheButtonTearsItsMenuDown) {
     EXPECT_FALSE(IsMenu(drop));
     EXPECT_TRUE(g_ownerDrawnSubMenus.empty());
     EXPECT_EQ(LiveMenuCount(), menus);
-    EXPECT_EQ(COwnerDrawMenu::LiveCount(), objects);
+    EXPECT_EQ(LiveOwnerDrawMenuCount(), objects);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "IconButtonTestSupport.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SysColors.h"
 #include "platform/res/ResourceModule.h"
 
@@ -12,7 +13,7 @@ namespace {
 struct LiveCounts {
     int icons = LiveIconCount();
     int bitmaps = LiveBitmapCount();
-    int surfaces = Surface::LiveCount();
+    int surfaces = LiveSurfaceCount();
     friend bool operator==(const LiveCounts&, const LiveCounts&) = default;
 };
 
@@ -163,7 +164,7 @@ TEST(IconButtonModel, GreyIconShiftsExactlyTheNeutralLevelsWhoseWeightedSumFalls
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(LiveIconCount(), before.icons + 1);
     EXPECT_EQ(LiveBitmapCount(), before.bitmaps);
-    EXPECT_EQ(Surface::LiveCount(), before.surfaces);
+    EXPECT_EQ(LiveSurfaceCount(), before.surfaces);
     for (int level = 1; level < 256; ++level) {
         if (level == 15 || level == 240 || level == 255)
             continue; // corners

@@ -1,5 +1,6 @@
 #include "IconButtonTestSupport.h"
 
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SysColors.h"
 
 #include <QDir>
@@ -452,7 +453,7 @@ protected:
 };
 
 TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursChange) {
-    const int surfaces = Surface::LiveCount(), bitmaps = LiveBitmapCount();
+    const int surfaces = LiveSurfaceCount(), bitmaps = LiveBitmapCount();
     {
         PaintedParent parent;
         parent.resize(100, 60);
@@ -476,10 +477,10 @@ TEST(IconButtonPaint, TransparentLookCapturesTheParentOnceUntilTheSystemColoursC
         EXPECT_EQ(button.m_bmpBackground.GetSafeHandle(), nullptr);
         button.DrawItem(request);
         EXPECT_EQ(Pixel(image, 20, 10), RGB(7, 8, 9));
-        EXPECT_EQ(Surface::LiveCount(), surfaces + 1);
+        EXPECT_EQ(LiveSurfaceCount(), surfaces + 1);
         EXPECT_EQ(LiveBitmapCount(), bitmaps + 1);
     }
-    EXPECT_EQ(Surface::LiveCount(), surfaces);
+    EXPECT_EQ(LiveSurfaceCount(), surfaces);
     EXPECT_EQ(LiveBitmapCount(), bitmaps);
 }
 

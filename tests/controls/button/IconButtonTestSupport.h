@@ -42,13 +42,17 @@ public:
 
     // Counts of repaint-relevant events: every paint request the button made.
     int DrawCount() const { return m_nDraws; }
+    // The back buffer's top left pixel as the last paint request found it.
+    QRgb EntryPixel() const { return m_entryPixel; }
     void DrawItem(CDrawItemRequest& request) override {
         ++m_nDraws;
+        m_entryPixel = request.image.pixel(0, 0);
         CIconButton::DrawItem(request);
     }
 
 private:
     int m_nDraws = 0;
+    QRgb m_entryPixel = 0;
 };
 
 // An icon of one colour all over (opaque), `size` pixels square.

@@ -1,8 +1,10 @@
 #include "MenuTestSupport.h"
 
 #include "controls/menu/MenuItemImages.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Dib.h"
+#include "platform/draw/ImageList.h"
 #include "platform/menu/ToolBarResource.h"
 #include "platform/res/ResourceModule.h"
 

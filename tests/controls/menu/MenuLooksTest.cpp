@@ -1,6 +1,7 @@
 #include "MenuTestSupport.h"
 
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Dib.h"
 #include "platform/menu/NativeMenu.h"

@@ -1,5 +1,6 @@
 #include "MenuTestTemplates.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/NativeMenu.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST_F(MenuLookup, ResynchronisingClaimsRecordsByIdAndDropsTheUnclaimed) {
     AppendMenuA(menu.m_hMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu.m_hMenu, MF_POPUP | MF_GRAYED, MenuToId(foreignSub), "&sub");
 
-    const int records = COwnerDrawMenuItem::LiveCount();
+    const int records = LiveOwnerDrawMenuItemCount();
     menu.SynchronizeItems();
     ASSERT_EQ(menu.m_items.size(), 5u);
     EXPECT_EQ(menu.m_items[0], first); // first unclaimed record first
@@ -148,7 +149,7 @@ TEST_F(MenuLookup, ResynchronisingClaimsRecordsByIdAndDropsTheUnclaimed) {
     EXPECT_EQ(GetSubMenu(menu.m_hMenu, 4), foreignSub);
     EXPECT_EQ(IsRegisteredMenuHandle(foreignSub), 0); // not this class's sub-menu
     // Three new records (third, separator, sub), one deleted (gone).
-    EXPECT_EQ(COwnerDrawMenuItem::LiveCount(), records + 2);
+    EXPECT_EQ(LiveOwnerDrawMenuItemCount(), records + 2);
     for (int p = 0; p < 5; ++p)
         EXPECT_TRUE(GetMenuState(menu.m_hMenu, static_cast<UINT>(p), MF_BYPOSITION) & MF_OWNERDRAW);
 

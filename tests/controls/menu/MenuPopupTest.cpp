@@ -3,9 +3,11 @@
 #include "controls/button/CIconButton.h"
 #include "controls/menu/COwnerDrawMenu.h"
 #include "controls/menu/MenuDrawing.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DeviceScale.h"
 #include "platform/draw/Dib.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/NativeMenu.h"
 #include "platform/menu/ToolBarResource.h"
 #include "platform/res/DialogBuilders.h"
@@ -315,8 +317,8 @@ TEST_F(MenuPopup, ThePointerSelectsTheItemItIsOver) {
 TEST_F(MenuPopup, DroppingTheMenuDownAgainAndAgainKeepsNothingBehind) {
     Build();
     auto counts = [] {
-        return std::tuple(LiveDrawObjects(), LiveMenuCount(), COwnerDrawMenu::LiveCount(),
-                          COwnerDrawMenuItem::LiveCount(), CMenu::TemporaryCount());
+        return std::tuple(LiveDrawObjects(), LiveMenuCount(), LiveOwnerDrawMenuCount(),
+                          LiveOwnerDrawMenuItemCount(), CMenu::TemporaryCount());
     };
     WhileDroppedDown([](QWidget*) {});
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encode/ResourceEncoders.h"
 #include "platform/menu/MenuTemplate.h"
 #include "platform/res/ResourceModule.h"
 

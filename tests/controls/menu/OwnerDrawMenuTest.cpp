@@ -1,6 +1,8 @@
 #include "MenuTestTemplates.h"
 #include "controls/menu/COwnerDrawMenu.h"
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SystemMetrics.h"
 #include "platform/menu/NativeMenu.h"
 
@@ -16,15 +18,15 @@ protected:
     static void SetUpTestSuite() { RegisterTestMenus(); }
     void SetUp() override {
         liveMenus = LiveMenuCount();
-        liveObjects = COwnerDrawMenu::LiveCount();
-        liveRecords = COwnerDrawMenuItem::LiveCount();
+        liveObjects = LiveOwnerDrawMenuCount();
+        liveRecords = LiveOwnerDrawMenuItemCount();
     }
     void TearDown() override {
         // Nothing of a test outlives it.
         EXPECT_TRUE(g_ownerDrawnSubMenus.empty());
         EXPECT_EQ(LiveMenuCount(), liveMenus);
-        EXPECT_EQ(COwnerDrawMenu::LiveCount(), liveObjects);
-        EXPECT_EQ(COwnerDrawMenuItem::LiveCount(), liveRecords);
+        EXPECT_EQ(LiveOwnerDrawMenuCount(), liveObjects);
+        EXPECT_EQ(LiveOwnerDrawMenuItemCount(), liveRecords);
     }
     static COwnerDrawMenu* Sub(const COwnerDrawMenu& menu, int position) {
         return dynamic_cast<COwnerDrawMenu*>(
@@ -139,7 +141,7 @@ TEST_F(OwnerDrawMenu, DestroyingATreeUnregistersAndDeletesEveryLevel) {
                 handles.push_back(sub);
     ASSERT_EQ(handles.size(), 5u); // the bar, One, Two, Three, Four
     EXPECT_EQ(g_ownerDrawnSubMenus.size(), 4u);
-    EXPECT_EQ(COwnerDrawMenu::LiveCount(), liveObjects + 5);
+    EXPECT_EQ(LiveOwnerDrawMenuCount(), liveObjects + 5);
     for (HMENU handle : handles)
         EXPECT_NE(CMenu::FromHandlePermanent(handle), nullptr);
 
@@ -150,7 +152,7 @@ TEST_F(OwnerDrawMenu, DestroyingATreeUnregistersAndDeletesEveryLevel) {
         EXPECT_EQ(CMenu::FromHandlePermanent(handle), nullptr);
         EXPECT_EQ(IsRegisteredMenuHandle(handle), 0);
     }
-    EXPECT_EQ(COwnerDrawMenu::LiveCount(), liveObjects + 1); // only the object itself
+    EXPECT_EQ(LiveOwnerDrawMenuCount(), liveObjects + 1); // only the object itself
     EXPECT_TRUE(menu->m_items.empty());
     EXPECT_TRUE(menu->m_subMenuHandles.empty());
     EXPECT_FALSE(menu->DestroyMenu());

@@ -2,6 +2,7 @@
 #include "tests/controls/segment/SegmentDisplayProbe.h"
 
 #include "platform/draw/BitmapHandle.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/SysColors.h"
 #include "platform/res/DialogBuilders.h"
 #include "platform/window/CDialog.h"
@@ -149,7 +150,7 @@ TEST(SegmentDisplay, ControlGrownAfterTheFirstPaintKeepsItsSurface) {
 
 TEST(SegmentDisplay, ReleasesItsSurfaceAndBitmapWithTheControl) {
     const int bitmaps = LiveBitmapCount();
-    const int surfaces = Surface::LiveCount();
+    const int surfaces = LiveSurfaceCount();
     {
         ClockWindow window;
         window.Control()->setVisible(true);
@@ -161,5 +162,5 @@ TEST(SegmentDisplay, ReleasesItsSurfaceAndBitmapWithTheControl) {
         window.display.SetTime(12, 0, 1);
     }
     EXPECT_EQ(LiveBitmapCount(), bitmaps);
-    EXPECT_EQ(Surface::LiveCount(), surfaces);
+    EXPECT_EQ(LiveSurfaceCount(), surfaces);
 }

@@ -1,3 +1,4 @@
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Dib.h"
 #include "platform/draw/IconHandle.h"

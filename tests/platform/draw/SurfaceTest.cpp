@@ -1,5 +1,6 @@
 #include "platform/draw/Surface.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/draw/Region.h"
 #include "platform/draw/SysColors.h"
 #include "tests/support/SurfaceText.h"
@@ -306,17 +307,17 @@ TEST(Surface, DeviceCapsAreNeverPaletteBased) {
 
 TEST(Surface, EveryBitmapAndSurfaceMadeIsCounted) {
     const int bitmaps = LiveBitmapCount();
-    const int surfaces = Surface::LiveCount();
+    const int surfaces = LiveSurfaceCount();
     {
         Surface memory;
         memory.CreateCompatibleDC(nullptr);
         Bitmap bitmap;
         bitmap.CreateCompatibleBitmap(nullptr, 4, 4);
         EXPECT_EQ(LiveBitmapCount(), bitmaps + 1);
-        EXPECT_EQ(Surface::LiveCount(), surfaces + 1);
+        EXPECT_EQ(LiveSurfaceCount(), surfaces + 1);
         HBITMAP stock = memory.SelectObject(bitmap);
         memory.SelectObject(stock);
     }
     EXPECT_EQ(LiveBitmapCount(), bitmaps);
-    EXPECT_EQ(Surface::LiveCount(), surfaces);
+    EXPECT_EQ(LiveSurfaceCount(), surfaces);
 }

@@ -1,4 +1,5 @@
 #include "platform/menu/MenuTemplate.h"
+#include "encode/ResourceEncoders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "platform/menu/NativeMenu.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/CMenu.h"
 
 #include <QEventLoop>

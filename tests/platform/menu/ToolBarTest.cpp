@@ -1,5 +1,7 @@
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/BitmapHandle.h"
 #include "platform/draw/Dib.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/menu/CToolBar.h"
 #include "platform/menu/ToolBarResource.h"
 #include "platform/res/ResourceModule.h"

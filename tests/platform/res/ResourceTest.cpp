@@ -1,4 +1,6 @@
+#include "encode/ResourceEncoders.h"
 #include "platform/draw/Dib.h"
+#include "platform/draw/LiveCounts.h"
 #include "platform/res/ResourceModule.h"
 
 #include <QPixmap>

@@ -7,11 +7,14 @@
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -450,9 +453,14 @@ TEST(MultiLineEdit, ALineEditWithAMillionCharactersStopsRepaintingItsCaret) {
         QTest::qWait(ms);
         return counter.paints;
     };
-    const int flash = QApplication::cursorFlashTime();
-    if (flash < 2)
+    if (QApplication::cursorFlashTime() < 2)
         GTEST_SKIP() << "this platform does not blink the caret";
+    // A faster blink than the platform's, so each look takes less.
+    const int platformFlash = QGuiApplication::styleHints()->cursorFlashTime();
+    const int flash = 200;
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
+    const auto restore = qScopeGuard(
+        [platformFlash] { QGuiApplication::styleHints()->setCursorFlashTime(platformFlash); });
     edit->setText(QStringLiteral("12"));
     EXPECT_GT(paintsOver(flash), 0); // a short text blinks as usual
     edit->setText(QString(1000000, QLatin1Char('7')));

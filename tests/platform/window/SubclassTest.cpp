@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -30,7 +31,12 @@ public:
         m_lastId = request.CtlID;
         m_lastRect = request.rcItem;
         m_imageSize = request.image.size();
+        m_atEntry = request.image.pixelColor(0, 0);
         request.image.fill(QColor(10, 200, 30));
+    }
+    Brush OnCtlColor() override {
+        ++m_colorRequests;
+        return m_answer ? *m_answer : CButton::OnCtlColor();
     }
     void OnMouseMove(UINT flags, const QPoint& point) override {
         m_moves.push_back({flags, point});
@@ -74,6 +80,9 @@ public:
     int m_lastId = 0;
     QRect m_lastRect;
     QSize m_imageSize;
+    QColor m_atEntry;
+    int m_colorRequests = 0;
+    std::optional<Brush> m_answer; // none: the default handling
     std::vector<std::pair<UINT, QPoint>> m_moves;
     int m_leaves = 0;
     QWidget* m_killFocusTo = nullptr;
@@ -166,6 +175,28 @@ TEST_F(SubclassTest, OwnerDrawnControlIsPaintedOnlyByItsController) {
         m_widget->repaint();
         EXPECT_GT(spy.m_draws, before);
         EXPECT_EQ(spy.m_lastState, c.state);
+    }
+}
+
+TEST_F(SubclassTest, TheColourRequestErasesTheBackBufferBeforeEachDrawItem) {
+    CSpyButton& spy = m_dialog.m_button;
+    struct Case {
+        const char* name;
+        std::optional<Brush> answer;
+        QColor atEntry;
+    };
+    const QColor window = m_widget->palette().color(QPalette::Window);
+    const Case cases[] = {
+        {"default handling: the window colour", std::nullopt, window},
+        {"a solid brush", Brush::Solid(RGB(200, 0, 0)), QColor(200, 0, 0)},
+        {"the null brush: the last paint stays", GetStockBrush(NULL_BRUSH), QColor(10, 200, 30)},
+    };
+    for (const Case& c : cases) {
+        spy.m_answer = c.answer;
+        const int before = spy.m_colorRequests;
+        m_widget->repaint();
+        EXPECT_EQ(spy.m_colorRequests, before + 1) << c.name;
+        EXPECT_EQ(spy.m_atEntry, c.atEntry) << c.name;
     }
 }
 

@@ -47,7 +47,7 @@ void SetupWindow::LinkPort(int n, const QString& target) {
 }
 
 void SetupWindow::Start() {
-    m_dlg = std::make_unique<CSetupDlg>();
+    m_dlg = std::make_unique<CSetupDlg>(nullptr, FAST_PORT_SCAN_MS);
     if (m_about)
         m_dlg->SetAboutBoxHandler(m_about);
     if (m_wallClock)

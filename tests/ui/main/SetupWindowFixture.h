@@ -14,6 +14,9 @@
 #include <memory>
 
 inline constexpr int SENSOR_COM = 3;
+// The window's port-scan period here: a link made or removed shows within a
+// few scans instead of a second each.
+inline constexpr int FAST_PORT_SCAN_MS = 50;
 
 // The real main window on the offscreen platform, with a port directory of its
 // own in which every COM name points nowhere until a test links it, so that
