@@ -52,14 +52,15 @@ inline std::string RunInChild(bool asNobody, const std::function<std::string()>&
 // True when nobody may do what access(2) is asked for path; errno is kept.
 inline bool NobodyMay(const QString& path, int mode) {
     const QByteArray name = QFile::encodeName(path);
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(BecomeNobody() && access(name.constData(), mode) == 0 ? 0 : errno);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return false;
-    errno = WEXITSTATUS(status);
-    return errno == 0;
+    const std::string refusal = RunInChild(true, [&] {
+        return access(name.constData(), mode) == 0 ? std::string() : std::to_string(errno);
+    });
+    if (refusal.empty()) {
+        errno = 0;
+        return true;
+    }
+    errno = refusal == "child failed" ? EPERM : std::stoi(refusal);
+    return false;
 }
 
 // A built program copied where nobody may run it: the build tree may lie
