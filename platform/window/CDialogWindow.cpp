@@ -119,21 +119,26 @@ void CDialogWindow::closeEvent(QCloseEvent* event) {
 
 void CDialogWindow::RequestKeyboardContextMenu() {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != this) {
-        m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
-        return;
+    if (focus && focus->window() == this) {
+        // An editable list's field is an edit box too.
+        if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+            focus = combo->lineEdit();
+        // An edit box opens its own edit menu, as the Menu key's request asks it to.
+        if (QueryDlgCode(focus) & DLGC_HASSETSEL) {
+            const QPoint global = KeyboardMenuPoint(focus);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, focus->mapFromGlobal(global),
+                                      global);
+            QApplication::sendEvent(focus, &request);
+            return;
+        }
     }
-    // An editable list's field is an edit box too.
-    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
-        focus = combo->lineEdit();
-    if (!(QueryDlgCode(focus) & DLGC_HASSETSEL)) {
-        m_pOwner->ShowSystemMenu(KeyboardMenuPoint(focus));
-        return;
-    }
-    // An edit box opens its own edit menu, as the Menu key's request asks it to.
-    const QPoint global = KeyboardMenuPoint(focus);
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, focus->mapFromGlobal(global), global);
-    QApplication::sendEvent(focus, &request);
+    ShowKeyboardSystemMenu();
+}
+
+void CDialogWindow::ShowKeyboardSystemMenu() {
+    QWidget* focus = QApplication::focusWidget();
+    m_pOwner->ShowSystemMenu(focus && focus->window() == this ? KeyboardMenuPoint(focus)
+                                                              : mapToGlobal(QPoint(0, 0)));
 }
 
 void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -142,9 +147,7 @@ void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     // By keyboard (the Menu key, Shift+F10) over a control without a menu of
     // its own: the window's menu, at the focused control.
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        QWidget* focus = QApplication::focusWidget();
-        m_pOwner->ShowSystemMenu(focus && focus->window() == this ? KeyboardMenuPoint(focus)
-                                                                  : mapToGlobal(QPoint(0, 0)));
+        ShowKeyboardSystemMenu();
         return;
     }
     // The free area: no control, or a static, which lets the mouse through.

@@ -34,6 +34,9 @@ private:
     // Shift+F10 or the Menu key: an edit box's own menu, else the window's
     // menu at the focused control.
     void RequestKeyboardContextMenu();
+    // The window's menu asked for by keyboard: at the focused control, or at
+    // the window's corner when the focus is outside it.
+    void ShowKeyboardSystemMenu();
 
     CDialog* m_pOwner;
     bool m_bEnding = false;
