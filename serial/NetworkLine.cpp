@@ -454,9 +454,9 @@ qint64 CNetworkLine::BytesWaiting() const {
     return m_socket.bytesToWrite() + static_cast<qint64>(m_held.size());
 }
 
-void CNetworkLine::Close() {
+void CNetworkLine::Close(int drainMs) {
     if (m_state == State::Open) {
-        const QDeadlineTimer deadline(CLOSE_DRAIN_MS);
+        const QDeadlineTimer deadline(drainMs);
         while (m_socket.bytesToWrite() > 0 && !deadline.hasExpired() &&
                m_socket.state() == QAbstractSocket::ConnectedState)
             m_socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
