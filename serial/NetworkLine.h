@@ -95,6 +95,10 @@ private:
     void Shut();
     bool WaitForSocket(int ms);
     QString ServerText() const;
+    // A setting the server has not confirmed within ms.
+    QString UnconfirmedText(const Pending& pending, int ms) const;
+    // The server's host name that could not be looked up, and why.
+    QString HostNotFoundText(const QString& why) const;
 
     CNetworkAddress m_address;
     QTcpSocket m_socket;
