@@ -327,7 +327,7 @@ void CMSComm::OpenPort(bool wait) {
 void CMSComm::ClosePort() {
     m_pWriteNotifier.reset();
     if (m_pNet) {
-        m_pNet->Close();
+        m_pNet->Close(m_nCloseDrainMs);
         m_pNet.reset();
     }
     if (m_port.isOpen()) {
@@ -464,7 +464,7 @@ void CMSComm::MarkLost() {
 
 void CMSComm::DropLink() {
     if (m_bLinkLost && m_pNet) {
-        m_pNet->Close();
+        m_pNet->Close(m_nCloseDrainMs);
         m_pNet.reset();
         emit LinkLost();
         return;

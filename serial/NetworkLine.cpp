@@ -131,6 +131,15 @@ QString CNetworkLine::ServerText() const {
     return tr("串口服务器 %1").arg(m_address.HostPort());
 }
 
+QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
+    return tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
+        .arg(ServerText(), Seconds(ms), pending.field, pending.shown);
+}
+
+QString CNetworkLine::HostNotFoundText(const QString& why) const {
+    return tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。").arg(m_address.host, why);
+}
+
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
     m_settings = settings;
     m_state = State::Connecting;
@@ -160,8 +169,7 @@ void CNetworkLine::WaitForOpen() {
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
                          .arg(Seconds(OPEN_LIMIT_MS), m_address.host));
         else if (info->addresses().isEmpty())
-            FailOpen(tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
-                         .arg(m_address.host, info->errorString()));
+            FailOpen(HostNotFoundText(info->errorString()));
         else
             m_socket.connectToHost(info->addresses().constFirst(), m_address.port);
     }
@@ -327,9 +335,7 @@ void CNetworkLine::OnOpenLimit() {
         FailOpen(tr("在 %1 秒内没有连上%2：请检查网络、地址和端口。")
                      .arg(Seconds(OPEN_LIMIT_MS), ServerText()));
     else if (!m_pending.empty() && !m_pending.front().field.isEmpty())
-        FailOpen(tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
-                     .arg(ServerText(), Seconds(OPEN_LIMIT_MS), m_pending.front().field,
-                          m_pending.front().shown));
+        FailOpen(UnconfirmedText(m_pending.front(), OPEN_LIMIT_MS));
     else if (m_bSettingsSent)
         FinishOpen(); // only the purge went unanswered: the settings stand
     else
@@ -345,8 +351,7 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
                         "以及串口服务器是否在运行。")
                          .arg(ServerText()));
         else if (error == QAbstractSocket::HostNotFoundError)
-            FailOpen(tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
-                         .arg(m_address.host, m_socket.errorString()));
+            FailOpen(HostNotFoundText(m_socket.errorString()));
         else if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardBeforeOpen))
             FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));
@@ -416,9 +421,7 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
     if (waiting()) {
         const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                      [](const Pending& p) { return !p.field.isEmpty(); });
-        const QString text =
-            tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
-                .arg(ServerText(), Seconds(ANSWER_LIMIT_MS), it->field, it->shown);
+        const QString text = UnconfirmedText(*it, ANSWER_LIMIT_MS);
         std::erase_if(m_pending, [](const Pending& p) { return !p.field.isEmpty(); });
         throw CCommError(text);
     }
@@ -454,9 +457,9 @@ qint64 CNetworkLine::BytesWaiting() const {
     return m_socket.bytesToWrite() + static_cast<qint64>(m_held.size());
 }
 
-void CNetworkLine::Close() {
+void CNetworkLine::Close(int drainMs) {
     if (m_state == State::Open) {
-        const QDeadlineTimer deadline(CLOSE_DRAIN_MS);
+        const QDeadlineTimer deadline(drainMs);
         while (m_socket.bytesToWrite() > 0 && !deadline.hasExpired() &&
                m_socket.state() == QAbstractSocket::ConnectedState)
             m_socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));

@@ -36,7 +36,6 @@ public:
     // baud rate; nothing heard for SILENCE_LIMIT_MS in all is a lost line.
     static constexpr int PROBE_IDLE_MS = 5000;
     static constexpr int SILENCE_LIMIT_MS = 15000;
-    static constexpr int CLOSE_DRAIN_MS = 1000;
 
     explicit CNetworkLine(const CNetworkAddress& address, QObject* parent = nullptr);
     ~CNetworkLine() override;
@@ -58,8 +57,8 @@ public:
     void Write(std::span<const Byte> bytes);
     // Bytes accepted that the network has not taken yet (escapes counted).
     qint64 BytesWaiting() const;
-    // Gives what waits CLOSE_DRAIN_MS to leave, then closes. No signal follows.
-    void Close();
+    // Gives what waits drainMs to leave, then closes. No signal follows.
+    void Close(int drainMs);
 
     // The reason the line was lost, and whether it was the server turning us
     // away (it closed after sending only text such as "Port already in use").
@@ -96,6 +95,10 @@ private:
     void Shut();
     bool WaitForSocket(int ms);
     QString ServerText() const;
+    // A setting the server has not confirmed within ms.
+    QString UnconfirmedText(const Pending& pending, int ms) const;
+    // The server's host name that could not be looked up, and why.
+    QString HostNotFoundText(const QString& why) const;
 
     CNetworkAddress m_address;
     QTcpSocket m_socket;
