@@ -37,7 +37,6 @@ private:
     void PrintReady();
     void PrintResult(const CPortSession& session);
     void PrintHeard(const CPortTarget& target, const ReplyRead& read);
-    void PrintJson(const QJsonObject& object);
     void End();
 
     const CCliOptions& m_opts;

@@ -38,7 +38,6 @@ private:
     void OnPortEnded();
     void StopAll();
     void PrintSummary();
-    void PrintJson(const QJsonObject& object);
     QString SettingsText() const;
     int Finish(int exitCode);
 
