@@ -221,14 +221,8 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
 // ", then set-baud 38400, output-mode answer" for the start line.
 QString CProvisionRun::SettingsText() const {
     QStringList settings;
-    if (m_opts.baud != 0)
-        settings << QStringLiteral("set-baud %1").arg(m_opts.baud);
-    if (m_opts.outputMode != 0)
-        settings << QStringLiteral("output-mode %1")
-                        .arg(SettingName(CliCommand::OutputMode, m_opts.outputMode));
-    if (m_opts.outputContent != 0)
-        settings << QStringLiteral("output-content %1")
-                        .arg(SettingName(CliCommand::OutputContent, m_opts.outputContent));
+    for (const CProvisionSetting& setting : ProvisionSettings(m_opts))
+        settings << QStringLiteral("%1 %2").arg(setting.step.name, setting.step.value);
     return settings.isEmpty() ? QString()
                               : CCli::tr("，然后 %1").arg(settings.join(CCli::tr("，")));
 }
