@@ -4,7 +4,6 @@
 #include "cli/PortSession.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <memory>
 #include <vector>

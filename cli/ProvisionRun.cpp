@@ -276,7 +276,6 @@ void CProvisionRun::Interrupt() {
 }
 
 void CProvisionRun::StopAll() {
-    m_bStopped = true;
     for (const auto& port : m_ports)
         port->Stop();
 }

@@ -50,7 +50,6 @@ private:
     QStringList m_failedText; // for people, one per failed sensor
     QList<QJsonObject> m_failedJson;
     bool m_bLogFailed = false;
-    bool m_bStopped = false;
     bool m_bEnded = false;
     QTextStream m_out;
     QTextStream m_err;
