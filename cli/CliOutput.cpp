@@ -2,6 +2,8 @@
 
 #include "cli/CliOptions.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +59,10 @@ void KeepStandardDescriptors() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
             open("/dev/null", O_RDONLY);
     }
+}
+
+void PrintJsonLine(QTextStream& out, const QJsonObject& object) {
+    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
 }
 
 QString TimeStamp(const QDateTime& time) {

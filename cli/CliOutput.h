@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QIODevice>
+#include <QJsonObject>
 #include <QTextStream>
 
 // Standard output for results, written straight to file descriptor 1 at
@@ -34,6 +35,9 @@ int CheckResultsWritten(QTextStream& out, int exitCode);
 // refuses writes, before anything else can open a file: a port opened later
 // must never become standard output and receive the results.
 void KeepStandardDescriptors();
+
+// Writes one result as a line of compact JSON.
+void PrintJsonLine(QTextStream& out, const QJsonObject& object);
 
 // Local time to the millisecond with its offset from UTC (ISO 8601):
 // 2024-05-01T14:03:07.250+02:00.

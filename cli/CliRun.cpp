@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QJsonDocument>
 
 namespace {
 
@@ -113,9 +112,9 @@ int CCliRun::ListPorts() {
         m_err << NoPortText() << Qt::endl;
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
-            PrintJson({{QStringLiteral("kind"), QStringLiteral("port")},
-                       {QStringLiteral("port"), target.given},
-                       {QStringLiteral("device"), target.device}});
+            PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},
+                                  {QStringLiteral("port"), target.given},
+                                  {QStringLiteral("device"), target.device}});
         } else {
             m_out << target.given << '\t' << target.device << Qt::endl;
         }
@@ -196,7 +195,7 @@ void CCliRun::PrintResult(const CPortSession& session) {
             object[QStringLiteral("error")] = result.error;
             object[QStringLiteral("error_kind")] = result.errorKind;
         }
-        PrintJson(object);
+        PrintJsonLine(m_out, object);
         return;
     }
     const QString label = session.Target().Label();
@@ -228,7 +227,7 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
             values[QStringLiteral("error")] = text;
             values[QStringLiteral("error_kind")] = QStringLiteral("checksum");
         }
-        PrintJson(values);
+        PrintJsonLine(m_out, values);
     } else {
         m_out << time << ' ' << target.Label() << CCli::tr("：") << text;
         if (m_opts.raw && read.checksumOk)
@@ -239,10 +238,6 @@ void CCliRun::PrintHeard(const CPortTarget& target, const ReplyRead& read) {
     // interrupt would, with the ports closed, rather than listen for nobody.
     if (ResultOutput().Error() != 0)
         QMetaObject::invokeMethod(this, &CCliRun::Interrupt, Qt::QueuedConnection);
-}
-
-void CCliRun::PrintJson(const QJsonObject& object) {
-    m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
 }
 
 void CCliRun::Interrupt() {

@@ -4,7 +4,6 @@
 #include "cli/PortSession.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <memory>
 #include <vector>
@@ -37,7 +36,6 @@ private:
     void PrintReady();
     void PrintResult(const CPortSession& session);
     void PrintHeard(const CPortTarget& target, const ReplyRead& read);
-    void PrintJson(const QJsonObject& object);
     void End();
 
     const CCliOptions& m_opts;

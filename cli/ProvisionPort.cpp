@@ -7,6 +7,25 @@
 
 #include <QDateTime>
 
+QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options) {
+    QList<CProvisionSetting> settings;
+    const auto add = [&settings](CliCommand command, int value, const QString& text) {
+        CProvisionSetting setting{SettingExchange(command, value), {}};
+        setting.step.name = RequestCommandName(setting.exchange.request[2]);
+        setting.step.value = text;
+        settings << setting;
+    };
+    if (options.baud != 0)
+        add(CliCommand::SetBaud, options.baud, QString::number(options.baud));
+    if (options.outputMode != 0)
+        add(CliCommand::OutputMode, options.outputMode,
+            SettingName(CliCommand::OutputMode, options.outputMode));
+    if (options.outputContent != 0)
+        add(CliCommand::OutputContent, options.outputContent,
+            SettingName(CliCommand::OutputContent, options.outputContent));
+    return settings;
+}
+
 CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& options,
                                CAddressPool& pool)
     : m_target(target), m_opts(options), m_pool(pool) {
@@ -18,28 +37,9 @@ CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& opt
     connect(&m_comm, &CMSComm::OnComm, this, &CProvisionPort::OnComm);
     connect(&m_comm, &CMSComm::LinkLost, this, &CProvisionPort::OnLinkLost);
     connect(&m_comm, &CMSComm::PortOpenEnded, this, &CProvisionPort::OnPortOpenEnded);
-    // The settings every sensor gets after its address, in this order.
-    if (m_opts.baud != 0)
-        m_settings << SettingExchange(CliCommand::SetBaud, m_opts.baud);
-    if (m_opts.outputMode != 0)
-        m_settings << SettingExchange(CliCommand::OutputMode, m_opts.outputMode);
-    if (m_opts.outputContent != 0)
-        m_settings << SettingExchange(CliCommand::OutputContent, m_opts.outputContent);
-    for (const CExchange& setting : m_settings) {
-        CSensorStep step;
-        step.name = RequestCommandName(setting.request[2]);
-        switch (setting.request[2]) {
-        case CMD_SET_BAUD:
-            step.value = QString::number(m_opts.baud);
-            break;
-        case CMD_SET_OUTPUT_MODE:
-            step.value = SettingName(CliCommand::OutputMode, m_opts.outputMode);
-            break;
-        default:
-            step.value = SettingName(CliCommand::OutputContent, m_opts.outputContent);
-            break;
-        }
-        m_settingSteps << step;
+    for (const CProvisionSetting& setting : ProvisionSettings(m_opts)) {
+        m_settings << setting.exchange;
+        m_settingSteps << setting.step;
     }
 }
 

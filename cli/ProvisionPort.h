@@ -22,6 +22,15 @@ struct CSensorStep {
     QString errorKind;
 };
 
+// A setting every sensor gets after its address: its request, and its step
+// as reported (the name of its command and the value as the options write it).
+struct CProvisionSetting {
+    CExchange exchange;
+    CSensorStep step;
+};
+// The settings the options ask for, in the order they are made.
+QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options);
+
 // What one sensor came to.
 struct CSensorResult {
     enum class Outcome { SetUp, Failed, Skipped };

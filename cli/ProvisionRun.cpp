@@ -4,7 +4,6 @@
 #include "cli/CliRun.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <unistd.h>
 
 namespace {
@@ -195,7 +194,7 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
             start[QStringLiteral("log_rows")] = m_log.RowsRead();
             start[QStringLiteral("log_addresses")] = addresses;
         }
-        PrintJson(start);
+        PrintJsonLine(m_out, start);
         return;
     }
     m_out << CCli::tr("注意：%1。每个传感器设好后请给它断电或拔下，再接下一个。")
@@ -222,14 +221,8 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
 // ", then set-baud 38400, output-mode answer" for the start line.
 QString CProvisionRun::SettingsText() const {
     QStringList settings;
-    if (m_opts.baud != 0)
-        settings << QStringLiteral("set-baud %1").arg(m_opts.baud);
-    if (m_opts.outputMode != 0)
-        settings << QStringLiteral("output-mode %1")
-                        .arg(SettingName(CliCommand::OutputMode, m_opts.outputMode));
-    if (m_opts.outputContent != 0)
-        settings << QStringLiteral("output-content %1")
-                        .arg(SettingName(CliCommand::OutputContent, m_opts.outputContent));
+    for (const CProvisionSetting& setting : ProvisionSettings(m_opts))
+        settings << QStringLiteral("%1 %2").arg(setting.step.name, setting.step.value);
     return settings.isEmpty() ? QString()
                               : CCli::tr("，然后 %1").arg(settings.join(CCli::tr("，")));
 }
@@ -256,7 +249,7 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
     }
     }
     if (m_opts.json)
-        PrintJson(SensorJson(target, sensor));
+        PrintJsonLine(m_out, SensorJson(target, sensor));
     else
         m_out << SensorText(target, sensor) << Qt::endl;
     if (!m_opts.quiet && isatty(STDERR_FILENO)) {
@@ -283,7 +276,6 @@ void CProvisionRun::Interrupt() {
 }
 
 void CProvisionRun::StopAll() {
-    m_bStopped = true;
     for (const auto& port : m_ports)
         port->Stop();
 }
@@ -309,11 +301,11 @@ void CProvisionRun::PrintSummary() {
         QJsonArray failed;
         for (const QJsonObject& f : m_failedJson)
             failed << f;
-        PrintJson({{QStringLiteral("kind"), QStringLiteral("summary")},
-                   {QStringLiteral("set_up"), m_nSetUp},
-                   {QStringLiteral("skipped"), m_nSkipped},
-                   {QStringLiteral("failed"), failed},
-                   {QStringLiteral("next_address"), AddressValue(next)}});
+        PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("summary")},
+                              {QStringLiteral("set_up"), m_nSetUp},
+                              {QStringLiteral("skipped"), m_nSkipped},
+                              {QStringLiteral("failed"), failed},
+                              {QStringLiteral("next_address"), AddressValue(next)}});
         return;
     }
     QString counts = CCli::tr("设好 %n 个传感器", nullptr, m_nSetUp);
@@ -329,10 +321,6 @@ void CProvisionRun::PrintSummary() {
         m_out << CCli::tr("地址已用完。") << Qt::endl;
     else
         m_out << CCli::tr("下一个空闲地址：%1").arg(next) << Qt::endl;
-}
-
-void CProvisionRun::PrintJson(const QJsonObject& object) {
-    m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
 }
 
 int CProvisionRun::Finish(int exitCode) {

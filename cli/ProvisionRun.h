@@ -38,7 +38,6 @@ private:
     void OnPortEnded();
     void StopAll();
     void PrintSummary();
-    void PrintJson(const QJsonObject& object);
     QString SettingsText() const;
     int Finish(int exitCode);
 
@@ -51,7 +50,6 @@ private:
     QStringList m_failedText; // for people, one per failed sensor
     QList<QJsonObject> m_failedJson;
     bool m_bLogFailed = false;
-    bool m_bStopped = false;
     bool m_bEnded = false;
     QTextStream m_out;
     QTextStream m_err;
