@@ -6,6 +6,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDataExchange.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/HandlerBoundary.h"
 #include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
@@ -592,5 +593,32 @@ void CSetupDlg::OnSysCommand(UINT id) {
             m_aboutBox();
         return;
     }
+    // The close box and Alt+F4 are asked for on purpose: they end at once.
+    if ((id & 0xFFF0u) == SC_CLOSE) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     CDialog::OnSysCommand(id);
+}
+
+void CSetupDlg::OnOK() {
+    if (!ReadControls())
+        return;
+    if (ConfirmEnd())
+        EndDialog(IDOK);
+}
+
+void CSetupDlg::OnCancel() {
+    if (ConfirmEnd())
+        EndDialog(IDCANCEL);
+}
+
+bool CSetupDlg::ConfirmEnd() {
+    // Enter meant to apply a typed address, or Escape once more than the list
+    // needed to close, must not drop the line and what it brought in.
+    const auto* receive = qobject_cast<const CMultiLineEdit*>(GetDlgItem(IDC_RECEIVE));
+    const bool holdsText = receive ? receive->TextLength() > 0 : !m_strReceive.isEmpty();
+    if (!m_bPortOpen && !holdsText)
+        return true;
+    return AfxQuestionBox(QStringLiteral("确定要退出吗？")) == IDYES;
 }

@@ -78,6 +78,10 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(int id) override;
     void OnSysCommand(UINT id) override;
+    // Enter (the dialog's OK) and Escape: they ask first where ending would
+    // lose an open port or received text.
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
     void MapCommands();
@@ -99,6 +103,8 @@ private:
     void OnChoice(int& ticked, std::initializer_list<int*> others, StoredFrame& stored,
                   const StoredFrame& chosen);
     void ShowLamp(HICON icon);
+    // True when ending the window loses nothing, or the operator said 是.
+    bool ConfirmEnd();
 
     // Dialog data, in the order the controls are exchanged.
     CExchangedText m_strReceive;
