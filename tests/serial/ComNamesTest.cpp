@@ -209,10 +209,10 @@ TEST_F(PortDirectory, DiscoveryFollowsLinksThatComeAndGo) {
     RescanPortList(list);
     EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("COM1"), QStringLiteral("COM10"),
                                          QStringLiteral("COM16")}));
-    EXPECT_EQ(list.GetText(list.GetCurSel()), QStringLiteral("COM1")) << "position kept";
+    EXPECT_EQ(list.GetText(list.GetCurSel()), QStringLiteral("COM10")) << "the name kept";
 
     Unplug(1);
-    list.SetCurSel(1);
+    list.SetCurSel(list.FindStringExact(QStringLiteral("COM16")));
     RescanPortList(list);
     EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("COM10"), QStringLiteral("COM16")}));
     EXPECT_EQ(list.GetText(list.GetCurSel()), QStringLiteral("COM16"));

@@ -26,6 +26,9 @@
 inline constexpr int TIMER_CLOCK = 1;
 inline constexpr int TIMER_PORT_SCAN = 3;
 inline constexpr int TIMER_PORT_SCAN_MS = 1000;
+// While a network port connects the lamp alternates its two icons.
+inline constexpr int TIMER_LAMP_BLINK = 4;
+inline constexpr int TIMER_LAMP_BLINK_MS = 400;
 
 // The tool's working window: port settings, the sensor commands and the
 // receive box, tied to the serial control and the reply framer.
@@ -65,6 +68,8 @@ public:
     void OnClearReceive();
 
     bool IsPortOpen() const { return m_bPortOpen != 0; }
+    // A network port is connecting: the open runs on the event loop.
+    bool IsPortOpening() const { return m_bOpening; }
     const CMSComm& Comm() const { return m_comm; }
     const QString& SendText() const { return m_strSend; }
     // Bytes taken from the line and not yet echoed (a message box is open).
@@ -86,8 +91,21 @@ protected:
 private:
     void MapCommands();
     void FillLineSettingLists();
+    // The four lists of the line settings, which the open port holds.
+    void EnableLineSettingLists(bool enable);
     void KeepCaptionsWhole();
     void OpenPort();
+    // The open's last steps: the window goes to the open mode.
+    void CompleteOpen();
+    // While a network port connects: the button held down, the lists it
+    // opens with disabled, no rescan, the lamp blinking.
+    void BeginOpening();
+    void EndOpening();
+    // The end of a network open, with the reason it failed or empty.
+    void OnPortOpenEnded(const QString& error);
+    // Back to the closed mode's look after an open that did not get through,
+    // without showing the fields again: the window is as before the click.
+    void AbandonOpen();
     void ClosePort();
     void OnLinkLost();
     void FeedClock();
@@ -158,6 +176,8 @@ private:
     std::deque<Byte> m_pending;
     bool m_bInReceive = false;
     bool m_bLinkLostPending = false;
+    bool m_bOpening = false;
+    bool m_bLampLit = false; // the blinking lamp shows the open icon now
 
     std::function<void()> m_aboutBox;
 };
