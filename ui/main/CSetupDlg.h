@@ -67,6 +67,11 @@ public:
     void OnCommEvent();
     void OnClearReceive();
 
+    // The network line's waits; tests of a silent server shorten them.
+    void SetNetworkPeriods(const CNetworkLine::Periods& periods) {
+        m_comm.SetNetworkPeriods(periods);
+    }
+
     bool IsPortOpen() const { return m_bPortOpen != 0; }
     // A network port is connecting: the open runs on the event loop.
     bool IsPortOpening() const { return m_bOpening; }

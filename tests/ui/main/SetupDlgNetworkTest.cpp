@@ -1,5 +1,7 @@
 // The window over a COM name mapped to a port behind a real ser2net.
+#include "platform/window/ControlProperties.h"
 #include "res/ResourceIds.h"
+#include "serial/CommError.h"
 #include "tests/support/SerialServer.h"
 #include "tests/ui/main/SetupWindowFixture.h"
 
@@ -171,4 +173,41 @@ TEST_F(SetupWindow, ANetworkOpenLeavesTheWindowRunningAndASecondPressGivesItUp) 
     QTest::qWait(50);
     EXPECT_FALSE(m_dlg->IsPortOpen());
     ExpectNoBox();
+}
+
+TEST_F(SetupWindow, ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndTheWindowIsClosed) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.server.isListening());
+    LinkPort(NET_COM, silent.RfcUrl());
+    CNetworkLine::Periods shortened;
+    shortened.openLimitMs = 200;
+    // The text the blocking open gives for the same server.
+    CMSComm blocking;
+    blocking.SetNetworkPeriods(shortened);
+    blocking.SetCommPort(NET_COM);
+    QString expected;
+    try {
+        blocking.SetPortOpen(true);
+    } catch (const CCommError& error) {
+        expected = QString::fromUtf8(error.what());
+    }
+    ASSERT_FALSE(expected.isEmpty());
+
+    Start();
+    m_dlg->SetNetworkPeriods(shortened);
+    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
+    Click(IDC_OPEN_PORT);
+    ASSERT_TRUE(m_dlg->IsPortOpening());
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.isEmpty(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.front(), expected);
+    EXPECT_FALSE(m_dlg->IsPortOpening());
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_EQ(Text(IDC_OPEN_PORT), S("打开串口"));
+    EXPECT_FALSE(IsPushedState(m_dlg->GetDlgItem(IDC_OPEN_PORT)));
+    for (const int id : {IDC_PORT_LIST, IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
+        EXPECT_TRUE(m_dlg->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_PORT_SCAN));
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_LAMP_BLINK));
+    EXPECT_EQ(m_dlg->GetDlgItem(IDC_PORT_LAMP)->accessibleName(), S("串口已关闭"));
 }
