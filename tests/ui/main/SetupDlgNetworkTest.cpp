@@ -211,3 +211,21 @@ TEST_F(SetupWindow, ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndThe
     EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_LAMP_BLINK));
     EXPECT_EQ(m_dlg->GetDlgItem(IDC_PORT_LAMP)->accessibleName(), S("串口已关闭"));
 }
+
+TEST_F(SetupWindow, TheCloseBoxWhileANetworkPortConnectsEndsAtOnceAndDropsTheConnection) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.server.isListening());
+    LinkPort(NET_COM, silent.RfcUrl());
+    Start();
+    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
+    Click(IDC_OPEN_PORT);
+    ASSERT_TRUE(m_dlg->IsPortOpening());
+    ASSERT_TRUE(WaitFor([&] { return silent.server.hasPendingConnections(); }));
+    m_dlg->GetWindow()->close();
+    EXPECT_TRUE(m_dlg->IsEnded());
+    m_dlg.reset();
+    QTcpSocket* taken = silent.server.nextPendingConnection();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return taken->state() == QAbstractSocket::UnconnectedState; }));
+    ExpectNoBox();
+}
