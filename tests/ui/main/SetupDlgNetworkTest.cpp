@@ -104,12 +104,22 @@ QImage LampImage(const CSetupDlg& dlg) {
 }
 } // namespace
 
-TEST_F(SetupWindow, ANetworkOpenLeavesTheWindowRunningAndASecondPressGivesItUp) {
-    CSilentServer silent;
-    ASSERT_TRUE(silent.server.isListening());
-    LinkPort(NET_COM, silent.RfcUrl());
-    Start();
-    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
+// The window with COM5 mapped to a server that never answers, COM5 chosen.
+class SilentServerWindow : public SetupWindow {
+protected:
+    void StartOnSilentServer() {
+        ASSERT_TRUE(m_silent.server.isListening());
+        LinkPort(NET_COM, m_silent.RfcUrl());
+        Start();
+        Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
+    }
+
+    CSilentServer m_silent;
+};
+
+TEST_F(SilentServerWindow, ANetworkOpenLeavesTheWindowRunningAndASecondPressGivesItUp) {
+    StartOnSilentServer();
+    CSilentServer& silent = m_silent;
     const QImage closedLamp = LampImage(*m_dlg);
     QWidget* button = m_dlg->GetDlgItem(IDC_OPEN_PORT);
     const QImage releasedButton = button->grab().toImage();
@@ -175,10 +185,9 @@ TEST_F(SetupWindow, ANetworkOpenLeavesTheWindowRunningAndASecondPressGivesItUp) 
     ExpectNoBox();
 }
 
-TEST_F(SetupWindow, ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndTheWindowIsClosed) {
-    CSilentServer silent;
-    ASSERT_TRUE(silent.server.isListening());
-    LinkPort(NET_COM, silent.RfcUrl());
+TEST_F(SilentServerWindow,
+       ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndTheWindowIsClosed) {
+    StartOnSilentServer();
     CNetworkLine::Periods shortened;
     shortened.openLimitMs = 200;
     // The text the blocking open gives for the same server.
@@ -193,9 +202,7 @@ TEST_F(SetupWindow, ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndThe
     }
     ASSERT_FALSE(expected.isEmpty());
 
-    Start();
     m_dlg->SetNetworkPeriods(shortened);
-    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
     Click(IDC_OPEN_PORT);
     ASSERT_TRUE(m_dlg->IsPortOpening());
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.isEmpty(); }));
@@ -212,12 +219,9 @@ TEST_F(SetupWindow, ANetworkOpenThatRunsOutOfTimeEndsAsTheBlockingOpenDoesAndThe
     EXPECT_EQ(m_dlg->GetDlgItem(IDC_PORT_LAMP)->accessibleName(), S("串口已关闭"));
 }
 
-TEST_F(SetupWindow, TheCloseBoxWhileANetworkPortConnectsEndsAtOnceAndDropsTheConnection) {
-    CSilentServer silent;
-    ASSERT_TRUE(silent.server.isListening());
-    LinkPort(NET_COM, silent.RfcUrl());
-    Start();
-    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
+TEST_F(SilentServerWindow, TheCloseBoxWhileANetworkPortConnectsEndsAtOnceAndDropsTheConnection) {
+    StartOnSilentServer();
+    CSilentServer& silent = m_silent;
     Click(IDC_OPEN_PORT);
     ASSERT_TRUE(m_dlg->IsPortOpening());
     ASSERT_TRUE(WaitFor([&] { return silent.server.hasPendingConnections(); }));
