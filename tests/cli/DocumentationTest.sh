@@ -76,5 +76,17 @@ expect "$cli" --line "" -- 9600,n,8,1
 only=$(complete_line "$cli" -p COM3 read-address --)
 grep -qx -- --first <<<"$only" && fail "read-address is offered provision's --first"
 
+# zsh's completion asks the same program; compadd stands in for the shell's list.
+if command -v zsh >/dev/null; then
+    got=$(QLN72T_PORT_DIR=$ports zsh -c 'words=("$@"); CURRENT=$#; compadd() { print -l -- "$@" }
+        _files() { print FILES }; source "$QLN72T_SOURCE_DIR/cli/completion/_qln72t"' _ \
+        "$cli" -p "")
+    for w in COM7 all rfc2217://; do
+        grep -qx -- "$w" <<<"$got" || fail "zsh completing '-p' offers no '$w' (got: $(echo $got))"
+    done
+else
+    echo "note: zsh is not installed; its completion was not tried"
+fi
+
 [ "$failures" -eq 0 ] && echo "documentation: manual pages and completion as expected"
 exit $((failures > 0))
