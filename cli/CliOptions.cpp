@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/CliRelease.h"
+
 #include "protocol/HexText.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
@@ -215,36 +217,58 @@ struct CommandInfo {
     const char* arguments; // as the help writes them; nullptr: none, or the command's settings
     ArgumentParser parse;  // nullptr: the command takes no arguments
     const char* text;
+    const char* example;     // a whole command line, shown in its help and in the whole help
+    const char* exampleText; // what the example does
 };
 
 constexpr CommandInfo COMMANDS[] = {
     {"ports", CliCommand::Ports, 0, PortUse::None, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("CCli", "列出本机现有的串口 COM1～COM16 及其设备")},
+     QT_TRANSLATE_NOOP("CCli", "列出本机现有的串口 COM1～COM16 及其设备"), "qln72t ports",
+     QT_TRANSLATE_NOOP("CCli", "列出本机现有的串口及其设备")},
     {"read-address", CliCommand::ReadAddress, CMD_READ_ADDRESS, PortUse::Given, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("CCli", "读传感器地址")},
+     QT_TRANSLATE_NOOP("CCli", "读传感器地址"), "qln72t --port COM3 read-address",
+     QT_TRANSLATE_NOOP("CCli", "读 COM3 上传感器的地址")},
     {"write-address", CliCommand::WriteAddress, CMD_WRITE_ADDRESS, PortUse::Given, "NEW",
-     TakeNewAddress, QT_TRANSLATE_NOOP("CCli", "把地址改为 NEW（0～255），报告原地址和新地址")},
+     TakeNewAddress, QT_TRANSLATE_NOOP("CCli", "把地址改为 NEW（0～255），报告原地址和新地址"),
+     "qln72t --port COM3 write-address 12",
+     QT_TRANSLATE_NOOP("CCli", "把 COM3 上传感器的地址改为 12")},
     {"read-card", CliCommand::ReadCard, CMD_READ_CARD, PortUse::Given, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("CCli", "读卡；不给 --address 时先读地址")},
+     QT_TRANSLATE_NOOP("CCli", "读卡；不给 --address 时先读地址"),
+     "qln72t --port /dev/ttyUSB0 --json read-card",
+     QT_TRANSLATE_NOOP("CCli", "读卡，结果为一行 JSON")},
     {"write-card", CliCommand::WriteCard, CMD_WRITE_CARD, PortUse::Given, "B1B2B3B4", TakeCard,
-     QT_TRANSLATE_NOOP("CCli", "向卡写四个十六进制字节，如 12345678 或\n\"12 34 56 78\"")},
+     QT_TRANSLATE_NOOP("CCli", "向卡写四个十六进制字节，如 12345678 或\n\"12 34 56 78\""),
+     "qln72t --port COM3 write-card \"12 34 56 78\"",
+     QT_TRANSLATE_NOOP("CCli", "向 COM3 前的卡写入 12 34 56 78")},
     {"set-baud", CliCommand::SetBaud, CMD_SET_BAUD, PortUse::Given, "RATE", TakeSensorRate,
-     QT_TRANSLATE_NOOP("CCli", "设置传感器波特率：2400 4800 9600 38400 57600\n115200")},
+     QT_TRANSLATE_NOOP("CCli", "设置传感器波特率：2400 4800 9600 38400 57600\n115200"),
+     "qln72t --port COM3 --port COM4 set-baud 38400",
+     QT_TRANSLATE_NOOP("CCli", "同时设置两个传感器的波特率")},
     {"output-content", CliCommand::OutputContent, CMD_SET_OUTPUT_CONTENT, PortUse::Given, nullptr,
-     TakeSetting, QT_TRANSLATE_NOOP("CCli", "默认输出数据 / 默认输出卡号")},
+     TakeSetting, QT_TRANSLATE_NOOP("CCli", "默认输出数据 / 默认输出卡号"),
+     "qln72t --port COM3 output-content card-number",
+     QT_TRANSLATE_NOOP("CCli", "让传感器默认输出卡号")},
     {"output-mode", CliCommand::OutputMode, CMD_SET_OUTPUT_MODE, PortUse::Given, nullptr,
-     TakeSetting, QT_TRANSLATE_NOOP("CCli", "扫描连续输出 / 扫描单次输出 / 应答式输出")},
+     TakeSetting, QT_TRANSLATE_NOOP("CCli", "扫描连续输出 / 扫描单次输出 / 应答式输出"),
+     "qln72t --port COM3 output-mode answer",
+     QT_TRANSLATE_NOOP("CCli", "让传感器只在被问到时应答")},
     {"monitor", CliCommand::Monitor, 0, PortUse::Given, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("CCli", "显示收到的每个应答（带时间），直到按 Ctrl+C")},
+     QT_TRANSLATE_NOOP("CCli", "显示收到的每个应答（带时间），直到按 Ctrl+C"),
+     "qln72t --port COM3 --raw monitor",
+     QT_TRANSLATE_NOOP("CCli", "显示 COM3 上收到的每个应答及其字节，直到按\nCtrl+C")},
     {"find", CliCommand::Find, 0, PortUse::AllByDefault, nullptr, nullptr,
      QT_TRANSLATE_NOOP("CCli", "在每个串口上依次用各波特率读地址，报告哪些串口\n"
-                               "的传感器应答、在哪个波特率和地址")},
+                               "的传感器应答、在哪个波特率和地址"),
+     "qln72t find", QT_TRANSLATE_NOOP("CCli", "找出所有串口上的传感器")},
     {"provision", CliCommand::Provision, 0, PortUse::Given, nullptr, nullptr,
      QT_TRANSLATE_NOOP("CCli", "成批设置：每个串口上等传感器接上，给它下一个\n"
                                "地址（从 --first 起，每个地址只给一次）和所给\n"
                                "的设置，每个传感器报告一行并响铃，等它断电或\n"
                                "拔下后再等下一个；按 Ctrl+C 或地址用完时结束，\n"
-                               "并报告总结")},
+                               "并报告总结"),
+     "qln72t -p COM3 -p COM4 provision --first 10 --log station.csv",
+     QT_TRANSLATE_NOOP("CCli",
+                       "在两个串口上给接上的新传感器依次分配地址\n10、11……，记入 station.csv")},
 };
 
 // The command's arguments as the help and the refusals write them.
@@ -631,8 +655,17 @@ CCliOptions ParseCommandLine(const QStringList& args, const QString& defaultPort
         else
             TakeShortOptions(opts, args, i, given);
     }
-    if (opts.help || opts.version)
+    if (opts.help) {
+        // qln72t COMMAND --help: that command's help; the whole help without one.
+        if (!positional.isEmpty())
+            TakeCommand(opts, positional);
         return opts;
+    }
+    if (opts.version) {
+        if (args.size() > 1)
+            Refuse(CCli::tr("--version 不带其他参数。"));
+        return opts;
+    }
     const CommandInfo& command = TakeCommand(opts, positional);
     if (command.parse != nullptr)
         command.parse(opts, positional, Syntax(command));
@@ -682,68 +715,248 @@ QString UsageText() {
                     "  或：qln72t [--port COMn|设备|URL|all]... [选项]... 命令 [参数]\n");
 }
 
-QString HelpText() {
-    return UsageText() + u'\n' +
-           CCli::tr("通过串口设置 QLN-72T 系列站点传感器（68协议）：一条命令做一项设置，\n"
-                    "每个串口一行结果，退出码可供脚本判断。\n") +
-           u'\n' + CommandList() + u'\n' + OptionList() + u'\n' +
-           CCli::tr("等待应答:\n"
-                    "  read-address                等地址应答\n"
-                    "  write-address               等地址已写应答\n"
-                    "  read-card                   等所给地址的卡数据\n"
-                    "  set-baud, output-mode, output-content, write-card\n"
-                    "                              等一个长度为 4、类型为该请求命令码的短应答。\n"
-                    "                              这是模拟传感器 qln72t-sim 的应答；真实传感器对\n"
-                    "                              这些请求的应答未见说明，传感器不应答时请用\n"
-                    "                              --no-wait\n"
-                    "校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电才能\n"
-                    "生效。\n") +
-           u'\n' +
-           CCli::tr("退出码:\n"
-                    "  0    所有串口都成功（find：至少一个传感器应答）\n"
-                    "  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器\n"
-                    "       应答）\n"
-                    "  2    用法错误\n"
-                    "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
-                    "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
-                    "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
-                    "有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器\n"
-                    "失败时为 0，有失败时为 1。\n") +
-           u'\n' +
-           CCli::tr("网络串口:\n"
-                    "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"
-                    "                              RFC 2217：--line 的参数送到对端线路，find 在\n"
-                    "                              对端逐个试波特率。IPv6 写作 [::1]\n"
-                    "  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，\n"
-                    "                              不能用于 find；set-baud 之后还须改服务器的\n"
-                    "                              波特率\n"
-                    "串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s\n"
-                    "rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络\n"
-                    "串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器\n"
-                    "15 秒不应答（rfc2217）算设备断开。\n"
-                    "RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的\n"
-                    "数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001\n"
-                    "station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。\n") +
-           u'\n' + CCli::tr("环境:") + u'\n' +
+namespace {
+// A part of the help under its own heading. The manual page is made from the
+// same parts by help2man, which knows some headings (options, environment,
+// files, examples) and gives every other part its own section when its heading
+// is written as *NAME*: the build asks for that with QLN72T_HELP_FOR=help2man.
+struct HelpPart {
+    QString text;         // the heading's line, then the part
+    const char* section;  // the manual's section for a heading help2man does not know
+    bool inManual = true; // false: the manual has a section of its own for it
+};
+
+bool ForManual() {
+    return qEnvironmentVariable("QLN72T_HELP_FOR") == u"help2man";
+}
+
+QString Written(const HelpPart& part) {
+    if (!ForManual() || part.section == nullptr)
+        return part.text;
+    return u'*' + QLatin1String(part.section) + QStringLiteral("*\n") + part.text.section(u'\n', 1);
+}
+
+QString ExampleEntry(const CommandInfo& c) {
+    return HelpEntry(QLatin1String(c.example), CCli::tr(c.exampleText));
+}
+
+QString ExampleList() {
+    QString list = CCli::tr("例子:") + u'\n';
+    for (const CommandInfo& c : COMMANDS)
+        list += ExampleEntry(c);
+    list += HelpEntry(QStringLiteral("QLN72T_PORT=COM3,COM4 qln72t read-address"),
+                      CCli::tr("读 COM3 和 COM4 上传感器的地址"));
+    list += HelpEntry(QStringLiteral("qln72t --port rfc2217://station7:2001 read-address"),
+                      CCli::tr("读串口服务器 station7 端口 2001 上传感器的地址"));
+    return list;
+}
+
+QString EnvironmentList() {
+    return CCli::tr("环境:") + u'\n' +
            HelpEntry(QStringLiteral("QLN72T_PORT"),
                      CCli::tr("不给 --port 时要用的串口：一个，或用逗号分隔的\n"
                               "几个，如 COM3,COM4")) +
            HelpEntry(QStringLiteral("QLN72T_PORT_DIR"),
                      CCli::tr("COMn 链接所在的串口目录，默认\n~/.config/qln72t/ports")) +
-           u'\n' +
-           CCli::tr("例子:\n"
-                    "  qln72t find                 找出所有串口上的传感器\n"
-                    "  qln72t --port COM3 read-address\n"
-                    "                              读 COM3 上传感器的地址\n"
-                    "  qln72t --port /dev/ttyUSB0 --json read-card\n"
-                    "                              读卡，结果为一行 JSON\n"
-                    "  qln72t --port COM3 --port COM4 set-baud 38400\n"
-                    "                              同时设置两个传感器的波特率\n"
-                    "  QLN72T_PORT=COM3,COM4 qln72t read-address\n"
-                    "                              读 COM3 和 COM4 上传感器的地址\n"
-                    "  qln72t --port rfc2217://station7:2001 read-address\n"
-                    "                              读串口服务器 station7 端口 2001 上传感器的地址\n"
-                    "  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400\n"
-                    "         --log station.csv    在两个串口上给接上的新传感器依次分配地址\n"
-                    "                              10、11……并设置波特率，记入 station.csv\n");
+           HelpEntry(QStringLiteral("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"),
+                     CCli::tr("说明的语言：中文区域（如 zh_CN.UTF-8）说中文，\n"
+                              "其他区域说英文；LC_ALL 或 LC_MESSAGES 为 C\n"
+                              "或 POSIX 时总说英文"));
+}
+
+QString FileList() {
+    return CCli::tr("文件:") + u'\n' +
+           HelpEntry(QStringLiteral("~/.config/qln72t/ports/COMn"),
+                     CCli::tr("COMn 链接：指向设备或网络串口的 URL")) +
+           HelpEntry(QStringLiteral("/var/lock/LCK..NAME"),
+                     CCli::tr("打开的串口的锁文件，其他串口程序也认它")) +
+           HelpEntry(QStringLiteral("FILE.csv"),
+                     CCli::tr("provision --log 的记录，每个传感器一行"));
+}
+
+QString JsonPart() {
+    return CCli::tr("JSON 输出:\n"
+                    "  --json 时每个结果、通知和 provision 的每一步各写一行 JSON 对象；每个对象\n"
+                    "  都有 \"kind\"（对象的种类）和 \"v\"（格式的版本，现为 1：只会增加字段，\n"
+                    "  改名或改变含义时版本加一）。各种对象的字段和 error_kind 的值见\n"
+                    "  qln72t(1) 的 JSON OUTPUT 一节。\n");
+}
+
+QString BugPart() {
+    return CCli::tr("报告问题：%1\n").arg(QStringLiteral(QLN_BUG_ADDRESS));
+}
+
+QList<HelpPart> HelpParts() {
+    return {
+        {CommandList(), "COMMANDS"},
+        {OptionList(), nullptr},
+        {CCli::tr("等待应答:\n"
+                  "  read-address                等地址应答\n"
+                  "  write-address               等地址已写应答\n"
+                  "  read-card                   等所给地址的卡数据\n"
+                  "  set-baud, output-mode, output-content, write-card\n"
+                  "                              等一个长度为 4、类型为该请求命令码的短应答。\n"
+                  "                              这是模拟传感器 qln72t-sim 的应答；真实传感器对\n"
+                  "                              这些请求的应答未见说明，传感器不应答时请用\n"
+                  "                              --no-wait\n"
+                  "校验错误的应答会报告，并继续等到超时。修改参数后传感器需要重新上电才能\n"
+                  "生效。\n"),
+         "WAITING FOR REPLIES"},
+        {CCli::tr("退出码:\n"
+                  "  0    所有串口都成功（find：至少一个传感器应答）\n"
+                  "  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器\n"
+                  "       应答）\n"
+                  "  2    用法错误\n"
+                  "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
+                  "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
+                  "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
+                  "有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器\n"
+                  "失败时为 0，有失败时为 1。\n"),
+         "EXIT STATUS"},
+        {CCli::tr("网络串口:\n"
+                  "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"
+                  "                              RFC 2217：--line 的参数送到对端线路，find 在\n"
+                  "                              对端逐个试波特率。IPv6 写作 [::1]\n"
+                  "  socket://HOST:PORT          原始 TCP：线路参数保持服务器自己的设置，\n"
+                  "                              不能用于 find；set-baud 之后还须改服务器的\n"
+                  "                              波特率\n"
+                  "串口目录中指向这种 URL 的链接 COMn 让 COMn 指这个网络串口（ln -s\n"
+                  "rfc2217://station7:2001 ~/.config/qln72t/ports/COM5）；只有这样映射的网络\n"
+                  "串口才出现在 ports 和 --port all 中。打开最多等 3 秒；连接断开或服务器\n"
+                  "15 秒不应答（rfc2217）算设备断开。\n"
+                  "RFC 2217 和原始 TCP 都不加密、不认证，网上任何人都能看到并改动传感器的\n"
+                  "数据：只在可信的网络上使用，或经 SSH 隧道（ssh -N -L 2001:localhost:2001\n"
+                  "station7，再用 rfc2217://localhost:2001），并让服务器只监听 127.0.0.1。\n"),
+         "NETWORK PORTS"},
+        {EnvironmentList(), nullptr},
+        {FileList(), nullptr},
+        {JsonPart(), "JSON OUTPUT", false},
+        {ExampleList(), nullptr},
+    };
+}
+
+const CommandInfo& CommandOf(CliCommand command) {
+    return *std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                         [command](const CommandInfo& c) { return c.command == command; });
+}
+} // namespace
+
+QString HelpText() {
+    QString text = UsageText() + u'\n' +
+                   CCli::tr("通过串口设置 QLN-72T 系列站点传感器（68协议）：一条命令做一项设置，\n"
+                            "每个串口一行结果，退出码可供脚本判断。\n");
+    for (const HelpPart& part : HelpParts()) {
+        if (part.inManual || !ForManual())
+            text += u'\n' + Written(part);
+    }
+    return text + u'\n' + BugPart();
+}
+
+QString CommandHelpText(CliCommand command) {
+    const CommandInfo& c = CommandOf(command);
+    // The synopsis under the usage line: the command, its arguments and its own options.
+    QString text = (c.ports == PortUse::None
+                        ? CCli::tr("用法：qln72t %1").arg(QLatin1String(c.name))
+                        : CCli::tr("用法：qln72t [--port COMn|设备|URL|all]... [选项]... %1")
+                              .arg(QLatin1String(c.name))) +
+                   QStringLiteral("\n  ") + CommandSynopsis(c) + QStringLiteral("\n\n  ") +
+                   CCli::tr(c.text).split(u'\n').join(QStringLiteral("\n  ")) + u'\n';
+    QString own;
+    QString common;
+    for (const OptionInfo& o : OPTIONS) {
+        if (o.commands != 0 && (o.commands & Only({command})) == 0)
+            continue;
+        if (c.ports == PortUse::None && o.commands == 0 && o.shortName == 'p')
+            continue;
+        const QString shortName =
+            o.shortName != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(o.shortName)) : QString();
+        (o.commands == 0 ? common : own) +=
+            HelpEntry(shortName + OptionSyntax(o), CCli::tr(o.text));
+    }
+    if (!own.isEmpty())
+        text += u'\n' + CCli::tr("%1 的选项:").arg(QLatin1String(c.name)) + u'\n' + own;
+    text += u'\n' + CCli::tr("通用选项:") + u'\n' + common;
+    text += u'\n' + CCli::tr("例子:") + u'\n' + ExampleEntry(c);
+    text += u'\n' + CCli::tr("退出码、环境和其他命令见 qln72t --help 和 man qln72t。") + u'\n';
+    return text;
+}
+
+QString VersionText() {
+    return QStringLiteral("qln72t " QLN_VERSION "\nCopyright " QLN_COPYRIGHT
+                          "\nLicense: " QLN_LICENSE "\n" QLN_LICENSE_TEXT "\n");
+}
+
+QStringList CompletionCandidates(const QStringList& words) {
+    const QString current = words.isEmpty() ? QString() : words.last();
+    const QStringList before = words.mid(0, words.size() - 1);
+    // The command among the words before, past the options' values.
+    const CommandInfo* command = nullptr;
+    const OptionInfo* valueOf = nullptr; // the option whose value the current word is
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString& word = before[i];
+        const OptionInfo* option = nullptr;
+        for (const OptionInfo& o : OPTIONS) {
+            if (word == QLatin1String(o.name) ||
+                (o.shortName != 0 && word == QStringLiteral("-%1").arg(QLatin1Char(o.shortName))))
+                option = &o;
+        }
+        if (option != nullptr) {
+            if (option->argument != nullptr && i + 1 == before.size())
+                valueOf = option;
+            else if (option->argument != nullptr)
+                ++i;
+            continue;
+        }
+        if (command == nullptr && !word.startsWith(u'-')) {
+            for (const CommandInfo& c : COMMANDS) {
+                if (word == QLatin1String(c.name))
+                    command = &c;
+            }
+        }
+    }
+    QStringList candidates;
+    const auto rates = [&] {
+        for (int rate : BAUD_CODE_RATES)
+            candidates << QString::number(rate);
+    };
+    if (valueOf != nullptr) {
+        const QString name = QLatin1String(valueOf->name);
+        if (name == u"--port") {
+            for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+                if (IsComPortPresent(n))
+                    candidates << ComPortName(n);
+            }
+            candidates << QStringLiteral("all") << QStringLiteral("rfc2217://")
+                       << QStringLiteral("socket://");
+        } else if (name == u"--line") {
+            for (int rate : BAUD_CODE_RATES)
+                candidates << QStringLiteral("%1,n,8,1").arg(rate);
+        } else if (name == u"--set-baud" || name == u"--bauds") {
+            rates();
+        } else if (name == u"--output-mode") {
+            candidates = SettingNames(CliCommand::OutputMode);
+        } else if (name == u"--output-content") {
+            candidates = SettingNames(CliCommand::OutputContent);
+        }
+        // Numbers and file names: nothing to offer, the shell completes files.
+    } else if (current.startsWith(u'-')) {
+        for (const OptionInfo& o : OPTIONS) {
+            if (command == nullptr || o.commands == 0 ||
+                (o.commands & Only({command->command})) != 0)
+                candidates << QLatin1String(o.name);
+        }
+    } else if (command == nullptr) {
+        for (const CommandInfo& c : COMMANDS)
+            candidates << QLatin1String(c.name);
+    } else if (command->parse == TakeSetting) {
+        candidates = SettingNames(command->command);
+    } else if (command->command == CliCommand::SetBaud) {
+        rates();
+    }
+    QStringList matching;
+    for (const QString& candidate : candidates) {
+        if (candidate.startsWith(current))
+            matching << candidate;
+    }
+    return matching;
 }

@@ -51,7 +51,7 @@ struct CCliOptions {
     bool noWait = false;
     bool raw = false;        // monitor
     bool sequential = false; // find
-    bool help = false;
+    bool help = false;       // with commandName set: that command's help
     bool version = false;
     int address = -1;           // read-card --address; -1 reads the address first
     int newAddress = 0;         // write-address
@@ -100,9 +100,18 @@ void CheckNetworkPorts(const CCliOptions& opts);
 // Why find cannot run over a socket:// port.
 QString FindOverRawRefusal(const QString& port);
 
-// The usage lines, and the whole --help text.
+// The usage lines, the whole --help text, one command's (qln72t COMMAND
+// --help), and --version's: the version, the copyright holder and the licence.
 QString UsageText();
 QString HelpText();
+QString CommandHelpText(CliCommand command);
+QString VersionText();
+
+// What the shell may complete the last of words with (the words after the
+// program's name, the last one being completed, maybe empty): commands,
+// options, the present COM names and the URL forms, setting names and rates.
+// The shell's completion asks through qln72t __complete WORD...
+QStringList CompletionCandidates(const QStringList& words);
 
 // The command that sends frames of this command code, as the command line
 // spells it ("read-card" for 01); the code in two hex digits when none does.

@@ -62,7 +62,24 @@ void KeepStandardDescriptors() {
 }
 
 void PrintJsonLine(QTextStream& out, const QJsonObject& object) {
-    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << Qt::endl;
+    QJsonObject versioned = object;
+    versioned[QStringLiteral("v")] = JSON_FORMAT_VERSION;
+    out << QString::fromUtf8(QJsonDocument(versioned).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+void PrintNotice(QTextStream& err, bool json, const QString& port, const QString& label,
+                 const QString& text) {
+    if (json) {
+        QJsonObject notice{{QStringLiteral("kind"), QStringLiteral("notice")},
+                           {QStringLiteral("text"), text}};
+        if (!port.isEmpty())
+            notice[QStringLiteral("port")] = port;
+        PrintJsonLine(err, notice);
+        return;
+    }
+    if (!label.isEmpty())
+        err << label << CCli::tr("：");
+    err << text << Qt::endl;
 }
 
 QString TimeStamp(const QDateTime& time) {

@@ -36,8 +36,18 @@ int CheckResultsWritten(QTextStream& out, int exitCode);
 // must never become standard output and receive the results.
 void KeepStandardDescriptors();
 
-// Writes one result as a line of compact JSON.
+// The version of the --json objects (docs/qln72t-json.schema.json): fields are
+// only added within a version; a field renamed, dropped or given another
+// meaning raises it.
+inline constexpr int JSON_FORMAT_VERSION = 1;
+
+// Writes one result as a line of compact JSON, with the format's version "v".
 void PrintJsonLine(QTextStream& out, const QJsonObject& object);
+
+// A notice on standard error, aside from the results: "label：text" (no label
+// when empty), or with --json a notice object naming the port (if any).
+void PrintNotice(QTextStream& err, bool json, const QString& port, const QString& label,
+                 const QString& text);
 
 // Local time to the millisecond with its offset from UTC (ISO 8601):
 // 2024-05-01T14:03:07.250+02:00.

@@ -78,14 +78,15 @@ int CCliRun::Start() {
         if (m_opts.command == CliCommand::Find && IsRawNetworkDevice(target.device)) {
             if (!m_opts.ports.isEmpty() && !m_opts.AllPorts())
                 throw CUsageError{FindOverRawRefusal(target.given)};
-            m_err << target.Label() << CCli::tr("：") << FindOverRawRefusal(target.given)
-                  << Qt::endl;
+            PrintNotice(m_err, m_opts.json, target.given, target.Label(),
+                        FindOverRawRefusal(target.given));
             continue;
         }
         auto session = std::make_unique<CPortSession>(target, m_opts);
-        session->onNotice = [this, label = target.Label()](const QString& text) {
+        session->onNotice = [this, port = target.given,
+                             label = target.Label()](const QString& text) {
             m_out.flush();
-            m_err << label << CCli::tr("：") << text << Qt::endl;
+            PrintNotice(m_err, m_opts.json, port, label, text);
         };
         connect(session.get(), &CPortSession::Finished, this, &CCliRun::OnSessionFinished,
                 Qt::QueuedConnection);
@@ -97,7 +98,7 @@ int CCliRun::Start() {
     }
     m_printed.assign(m_sessions.size(), false);
     if (m_sessions.empty()) {
-        m_err << NoPortText() << Qt::endl;
+        PrintNotice(m_err, m_opts.json, QString(), QString(), NoPortText());
         // find reports that no sensor answered; other commands could open nothing.
         return m_opts.command == CliCommand::Find ? EXIT_NO_REPLY : EXIT_NOT_OPENED;
     }
@@ -109,7 +110,7 @@ int CCliRun::ListPorts() {
     const std::vector<CPortTarget> targets = ResolvePorts({});
     // Said aside: the list itself stays empty.
     if (targets.empty())
-        m_err << NoPortText() << Qt::endl;
+        PrintNotice(m_err, m_opts.json, QString(), QString(), NoPortText());
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
             PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},

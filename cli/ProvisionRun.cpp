@@ -141,7 +141,7 @@ CProvisionRun::CProvisionRun(const CCliOptions& options)
 int CProvisionRun::Start() {
     const std::vector<CPortTarget> targets = ResolvePorts(m_opts.ports);
     if (targets.empty()) {
-        m_err << NoPortText() << Qt::endl;
+        PrintNotice(m_err, m_opts.json, QString(), QString(), NoPortText());
         return EXIT_NOT_OPENED;
     }
     if (!m_opts.log.isEmpty()) {
@@ -268,7 +268,7 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
 
 void CProvisionRun::OnNotice(CProvisionPort& port, const QString& text) {
     m_out.flush();
-    m_err << port.Target().Label() << CCli::tr("：") << text << Qt::endl;
+    PrintNotice(m_err, m_opts.json, port.Target().given, port.Target().Label(), text);
 }
 
 void CProvisionRun::Interrupt() {

@@ -43,12 +43,17 @@ int main(int argc, char** argv) {
     KeepStandardDescriptors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QLN_VERSION));
     QTranslator translator;
     InstallTranslation(app, translator);
 
     QTextStream out(&ResultOutput());
     QTextStream err(stderr);
+    // The shell's completion (completion/qln72t.bash): one candidate a line.
+    if (app.arguments().value(1) == u"__complete") {
+        for (const QString& candidate : CompletionCandidates(app.arguments().mid(2)))
+            out << candidate << '\n';
+        return CheckResultsWritten(out, EXIT_ALL_DONE);
+    }
     CCliOptions options;
     try {
         options = ParseCommandLine(app.arguments().mid(1), qEnvironmentVariable("QLN72T_PORT"));
@@ -58,11 +63,11 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     if (options.help) {
-        out << HelpText();
+        out << (options.commandName.isEmpty() ? HelpText() : CommandHelpText(options.command));
         return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
     if (options.version) {
-        out << "qln72t " << QCoreApplication::applicationVersion() << Qt::endl;
+        out << VersionText();
         return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
 

@@ -126,6 +126,8 @@ for path in "$root"/usr/bin/*; do
     program=$(basename "$path")
     version=$(QT_QPA_PLATFORM=offscreen timeout 20 "$path" --version) ||
         fail "the installed $program --version failed or did not end"
+    # The first line names the version; qln72t's next ones the holder and the licence.
+    version=$(head -n 1 <<<"$version")
     [ "$version" = "$program $upstream" ] || fail "$program --version says '$version', the package is $upstream"
     echo "check-package: installed in a scratch root, $program --version: $version"
 done

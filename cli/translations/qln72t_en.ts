@@ -720,40 +720,138 @@ with 0 when no sensor failed, 1 when one did.
         <translation>next free address: %1</translation>
     </message>
     <message>
-        <source>例子:
-  qln72t find                 找出所有串口上的传感器
-  qln72t --port COM3 read-address
-                              读 COM3 上传感器的地址
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              读卡，结果为一行 JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              同时设置两个传感器的波特率
-  QLN72T_PORT=COM3,COM4 qln72t read-address
-                              读 COM3 和 COM4 上传感器的地址
-  qln72t --port rfc2217://station7:2001 read-address
-                              读串口服务器 station7 端口 2001 上传感器的地址
-  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400
-         --log station.csv    在两个串口上给接上的新传感器依次分配地址
-                              10、11……并设置波特率，记入 station.csv
+        <source>列出本机现有的串口及其设备</source>
+        <translation>list the present ports and their devices</translation>
+    </message>
+    <message>
+        <source>读 COM3 上传感器的地址</source>
+        <translation>read the address of the sensor on COM3</translation>
+    </message>
+    <message>
+        <source>把 COM3 上传感器的地址改为 12</source>
+        <translation>give the sensor on COM3 the address 12</translation>
+    </message>
+    <message>
+        <source>读卡，结果为一行 JSON</source>
+        <translation>read the card, the result as one line of JSON</translation>
+    </message>
+    <message>
+        <source>向 COM3 前的卡写入 12 34 56 78</source>
+        <translation>write 12 34 56 78 to the card at COM3</translation>
+    </message>
+    <message>
+        <source>同时设置两个传感器的波特率</source>
+        <translation>set two sensors' baud rate at once</translation>
+    </message>
+    <message>
+        <source>让传感器默认输出卡号</source>
+        <translation>make the sensor output the card number</translation>
+    </message>
+    <message>
+        <source>让传感器只在被问到时应答</source>
+        <translation>make the sensor answer only when asked</translation>
+    </message>
+    <message>
+        <source>显示 COM3 上收到的每个应答及其字节，直到按
+Ctrl+C</source>
+        <translation>show every reply heard on COM3 with its bytes,
+until Ctrl+C</translation>
+    </message>
+    <message>
+        <source>找出所有串口上的传感器</source>
+        <translation>find the sensors on every port</translation>
+    </message>
+    <message>
+        <source>在两个串口上给接上的新传感器依次分配地址
+10、11……，记入 station.csv</source>
+        <translation>give new sensors plugged into two ports the
+addresses 10, 11, ... and log them in station.csv</translation>
+    </message>
+    <message>
+        <source>--version 不带其他参数。</source>
+        <translation>--version takes no other argument.</translation>
+    </message>
+    <message>
+        <source>例子:</source>
+        <translation>Examples:</translation>
+    </message>
+    <message>
+        <source>读 COM3 和 COM4 上传感器的地址</source>
+        <translation>read the addresses of the sensors on COM3 and
+COM4</translation>
+    </message>
+    <message>
+        <source>读串口服务器 station7 端口 2001 上传感器的地址</source>
+        <translation>read the address of the sensor on port 2001 of
+the serial server station7</translation>
+    </message>
+    <message>
+        <source>说明的语言：中文区域（如 zh_CN.UTF-8）说中文，
+其他区域说英文；LC_ALL 或 LC_MESSAGES 为 C
+或 POSIX 时总说英文</source>
+        <translation>the language: Chinese in a Chinese locale (such
+as zh_CN.UTF-8), English in any other; LC_ALL or
+LC_MESSAGES of C or POSIX always mean English</translation>
+    </message>
+    <message>
+        <source>文件:</source>
+        <translation>Files:</translation>
+    </message>
+    <message>
+        <source>COMn 链接：指向设备或网络串口的 URL</source>
+        <translation>COM links: each names a device or a network
+port's URL</translation>
+    </message>
+    <message>
+        <source>打开的串口的锁文件，其他串口程序也认它</source>
+        <translation>the lock file of an open port, which other
+serial programs respect too</translation>
+    </message>
+    <message>
+        <source>provision --log 的记录，每个传感器一行</source>
+        <translation>provision --log's record, one row per sensor</translation>
+    </message>
+    <message>
+        <source>JSON 输出:
+  --json 时每个结果、通知和 provision 的每一步各写一行 JSON 对象；每个对象
+  都有 &quot;kind&quot;（对象的种类）和 &quot;v&quot;（格式的版本，现为 1：只会增加字段，
+  改名或改变含义时版本加一）。各种对象的字段和 error_kind 的值见
+  qln72t(1) 的 JSON OUTPUT 一节。
 </source>
-        <translation>Examples:
-  qln72t find                 look for sensors on every present port
-  qln72t --port COM3 read-address
-                              read the address of the sensor on COM3
-  qln72t --port /dev/ttyUSB0 --json read-card
-                              read the card, the result as one line of JSON
-  qln72t --port COM3 --port COM4 set-baud 38400
-                              set the baud rate of two sensors at once
-  QLN72T_PORT=COM3,COM4 qln72t read-address
-                              read the address of the sensors on COM3 and COM4
-  qln72t --port rfc2217://station7:2001 read-address
-                              read the address of the sensor on port 2001 of
-                              the serial server station7
-  qln72t -p COM3 -p COM4 provision --first 10 --set-baud 38400
-         --log station.csv    give the new sensors plugged into COM3 and COM4
-                              the addresses 10, 11 ... and 38400 baud, each
-                              written to station.csv
+        <translation>JSON output:
+  With --json every result, every notice and every step of provision is one
+  line holding one JSON object; each has &quot;kind&quot; (what it is) and &quot;v&quot; (the
+  version of the format, now 1: fields are only added; a renamed field or a
+  new meaning raises it). The fields of each kind and the values of
+  error_kind are in the JSON OUTPUT section of qln72t(1).
 </translation>
+    </message>
+    <message>
+        <source>报告问题：%1
+</source>
+        <translation>Report bugs to &lt;%1&gt;.
+</translation>
+    </message>
+    <message>
+        <source>用法：qln72t %1</source>
+        <translation>Usage: qln72t %1</translation>
+    </message>
+    <message>
+        <source>用法：qln72t [--port COMn|设备|URL|all]... [选项]... %1</source>
+        <translation>Usage: qln72t [--port COMn|DEVICE|URL|all]... [OPTION]... %1</translation>
+    </message>
+    <message>
+        <source>%1 的选项:</source>
+        <translation>Options of %1:</translation>
+    </message>
+    <message>
+        <source>通用选项:</source>
+        <translation>Options of every command:</translation>
+    </message>
+    <message>
+        <source>退出码、环境和其他命令见 qln72t --help 和 man qln72t。</source>
+        <translation>See qln72t --help and man qln72t for the exit statuses, the environment
+and the other commands.</translation>
     </message>
 </context>
 <context>

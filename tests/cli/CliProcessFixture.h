@@ -6,6 +6,7 @@
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/JsonSchema.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,15 +76,15 @@ struct Outcome {
     QString err;
     qint64 ms = 0;
 
-    // Every stdout line parsed as one JSON object.
-    QList<QJsonObject> Json() const {
+    // Every stdout line parsed as one JSON object, each held against the schema.
+    QList<QJsonObject> Json() const { return JsonLines(out); }
+    // The same for standard error, where --json writes its notices.
+    QList<QJsonObject> ErrJson() const { return JsonLines(err); }
+
+    static QList<QJsonObject> JsonLines(const QString& text) {
         QList<QJsonObject> objects;
-        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-            objects << doc.object();
-        }
+        for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+            objects << CheckedJsonLine(line);
         return objects;
     }
 };

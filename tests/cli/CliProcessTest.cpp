@@ -64,6 +64,7 @@ TEST_P(EveryCommand, SendsItsFramesAndDecodesTheAnswer) {
         EXPECT_EQ(values.take(QStringLiteral("device")).toString(), sensor.SlavePath());
         EXPECT_EQ(values.take(QStringLiteral("command")).toString(), Args(c.args)[0]);
         EXPECT_EQ(values.take(QStringLiteral("kind")).toString(), u"result");
+        EXPECT_EQ(values.take(QStringLiteral("v")).toInt(), 1);
         // The request is the command's last frame; the reply is what the sensor said to it.
         EXPECT_TRUE(
             Hex(sensor.Received()).endsWith(values.take(QStringLiteral("request")).toString()));
@@ -483,7 +484,13 @@ TEST_F(CliProcess, PortsWithNothingPresentSayItAside) {
         const Outcome run = Run(Args(QString::fromLatin1(args)));
         EXPECT_EQ(run.code, 0) << args;
         EXPECT_EQ(run.out, QString()) << args;
-        EXPECT_EQ(run.err, QStringLiteral("no serial port is present.\n")) << args;
+        // With --json the notice is a JSON line too.
+        const QString said = run.err.startsWith(u'{')
+                                 ? run.ErrJson().value(0).value(QStringLiteral("text")).toString() +
+                                       u'\n'
+                                 : run.err;
+        EXPECT_EQ(said, QStringLiteral("no serial port is present.\n")) << args;
+        EXPECT_EQ(run.err.startsWith(u'{'), qstrcmp(args, "ports --json") == 0) << args;
     }
 }
 
@@ -597,9 +604,7 @@ TEST_F(CliProcess, MonitorPrintsEveryReplyUntilInterrupted) {
     out += run.out;
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    const auto json = [](const QString& line) {
-        return QJsonDocument::fromJson(line.toUtf8()).object();
-    };
+    const auto json = [](const QString& line) { return CheckedJsonLine(line); };
     EXPECT_EQ(json(lines[0]).value(QStringLiteral("address")).toInt(), 5);
     EXPECT_FALSE(json(lines[0]).value(QStringLiteral("time")).toString().isEmpty());
     EXPECT_EQ(json(lines[1]).value(QStringLiteral("error_kind")).toString(), u"checksum");
@@ -756,7 +761,71 @@ TEST_F(CliProcess, HelpIsCompleteInBothLanguages) {
         EXPECT_LE(line.size(), 79) << line.toStdString();
     const Outcome chinese = Run({QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
     EXPECT_TRUE(chinese.out.contains(QStringLiteral("退出码"))) << chinese.out.toStdString();
-    EXPECT_EQ(Run({QStringLiteral("--version")}).out.trimmed().section(u' ', 0, 0), u"qln72t");
+    // The version with the holder and the licence, and nothing after --version.
+    const Outcome version = Run({QStringLiteral("--version")});
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("qln72t 1."))) << version.out.toStdString();
+    EXPECT_TRUE(version.out.contains(QStringLiteral("\nCopyright 20")))
+        << version.out.toStdString();
+    EXPECT_TRUE(version.out.contains(QStringLiteral("\nLicense: "))) << version.out.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("--version"), QStringLiteral("foo")}).code, 2);
+}
+
+TEST_F(CliProcess, EachCommandHasItsOwnHelp) {
+    QStringList helps;
+    for (const char* command :
+         {"ports", "read-address", "write-address", "read-card", "write-card", "set-baud",
+          "output-content", "output-mode", "monitor", "find", "provision"}) {
+        const Outcome help = Run({QLatin1String(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.code, 0) << command;
+        // Its synopsis, its example, and no other command's.
+        EXPECT_TRUE(help.out.contains(QStringLiteral("\n  %1").arg(QLatin1String(command))))
+            << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains(QStringLiteral("qln72t "))) << help.out.toStdString();
+        EXPECT_EQ(help.out.count(QStringLiteral("provision --first")),
+                  qstrcmp(command, "provision") == 0 ? 2 : 0)
+            << command;
+        for (const QString& line : help.out.split(u'\n'))
+            EXPECT_LE(line.size(), 79) << line.toStdString();
+        EXPECT_FALSE(helps.contains(help.out)) << command;
+        helps << help.out;
+    }
+    // A mistyped command with --help is told as usage.
+    EXPECT_EQ(Run({QStringLiteral("read-adress"), QStringLiteral("--help")}).code, 2);
+}
+
+TEST_F(CliProcess, JsonNoticesAreJsonLines) {
+    // A port that is not there is waited for, and said so on standard error:
+    // as a line of text, or with --json as a notice object.
+    for (const bool json : {false, true}) {
+        QProcess cli;
+        QElapsedTimer clock;
+        clock.start();
+        QStringList args = {QStringLiteral("--port"), QStringLiteral("COM9"),
+                            QStringLiteral("provision"), QStringLiteral("--first"),
+                            QStringLiteral("10")};
+        if (json)
+            args.prepend(QStringLiteral("--json"));
+        Launch(cli, args, QStringLiteral("C.UTF-8"));
+        QString err;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                err += QString::fromUtf8(cli.readAllStandardError());
+                return err.contains(u'\n');
+            },
+            WAIT_MS));
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        Outcome run = Finish(cli, clock);
+        run.err.prepend(err);
+        if (!json) {
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("COM9"))) << run.err.toStdString();
+            continue;
+        }
+        const QList<QJsonObject> notices = run.ErrJson();
+        ASSERT_FALSE(notices.isEmpty()) << run.err.toStdString();
+        EXPECT_EQ(notices[0].value(QStringLiteral("kind")).toString(), u"notice");
+        EXPECT_EQ(notices[0].value(QStringLiteral("port")).toString(), u"COM9");
+        EXPECT_FALSE(notices[0].value(QStringLiteral("text")).toString().isEmpty());
+    }
 }
 
 } // namespace

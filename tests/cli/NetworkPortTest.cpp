@@ -1,6 +1,7 @@
 // qln72t over rfc2217:// and socket:// against a real ser2net on 127.0.0.1, in
 // front of qln72t-sim on a pseudo-terminal: one table of cases, each with its
 // own sensor and server.
+#include "tests/support/JsonSchema.h"
 #include "tests/support/SerialServer.h"
 
 #include <QFile>
@@ -59,8 +60,8 @@ protected:
         run.out = QString::fromUtf8(cli.readAllStandardOutput());
         run.err = QString::fromUtf8(cli.readAllStandardError());
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            run.json = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+        if (!lines.isEmpty() && args.contains(QStringLiteral("--json")))
+            run.json = CheckedJsonLine(lines.last());
         return run;
     }
 
