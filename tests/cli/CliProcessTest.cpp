@@ -485,10 +485,10 @@ TEST_F(CliProcess, PortsWithNothingPresentSayItAside) {
         EXPECT_EQ(run.code, 0) << args;
         EXPECT_EQ(run.out, QString()) << args;
         // With --json the notice is a JSON line too.
-        const QString said = run.err.startsWith(u'{')
-                                 ? run.ErrJson().value(0).value(QStringLiteral("text")).toString() +
-                                       u'\n'
-                                 : run.err;
+        const QString said =
+            run.err.startsWith(u'{')
+                ? run.ErrJson().value(0).value(QStringLiteral("text")).toString() + u'\n'
+                : run.err;
         EXPECT_EQ(said, QStringLiteral("no serial port is present.\n")) << args;
         EXPECT_EQ(run.err.startsWith(u'{'), qstrcmp(args, "ports --json") == 0) << args;
     }
