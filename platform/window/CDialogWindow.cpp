@@ -1,6 +1,7 @@
 #include "platform/window/CDialogWindow.h"
 
 #include "platform/window/CDialog.h"
+#include "platform/window/CFocusMark.h"
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/HandlerBoundary.h"
@@ -47,9 +48,12 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
                 RequestKeyboardContextMenu();
         });
     }
+    m_pFocusMark = new CFocusMark(this);
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (m_pOwner && now && now->window() == this)
+            const bool here = now && now->window() == this;
+            m_pFocusMark->Follow(here ? now : nullptr);
+            if (m_pOwner && here)
                 m_pOwner->HandleFocusChange(now);
         });
 }

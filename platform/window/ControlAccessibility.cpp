@@ -1,6 +1,8 @@
 #include "platform/window/ControlAccessibility.h"
 
+#include "platform/window/CAnnouncer.h"
 #include "platform/window/CDialogWindow.h"
+#include "platform/window/CFocusMark.h"
 #include "platform/window/ControlProperties.h"
 
 #include <QAbstractItemView>
@@ -14,8 +16,10 @@
 #include <mutex>
 
 namespace {
-// A dialog's controls as Qt lists a widget's children, without the empty
-// statics: a screen reader has nothing to read there.
+// A dialog's controls as Qt lists a widget's children, without what the
+// operator cannot meet: the empty statics, which show nothing, and the
+// template's hidden controls, which a screen reader must not offer to press.
+// The window's announcer comes last.
 class CDialogWindowAccessible : public QAccessibleWidget {
 public:
     explicit CDialogWindowAccessible(QWidget* window)
@@ -24,15 +28,14 @@ public:
     int childCount() const override { return static_cast<int>(Children().size()); }
 
     QAccessibleInterface* child(int index) const override {
-        const QList<QWidget*> children = Children();
+        const QList<QObject*> children = Children();
         return index >= 0 && index < children.size()
                    ? QAccessible::queryAccessibleInterface(children[index])
                    : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? static_cast<int>(Children().indexOf(qobject_cast<QWidget*>(child->object())))
-                     : -1;
+        return child ? static_cast<int>(Children().indexOf(child->object())) : -1;
     }
 
 private:
@@ -42,15 +45,21 @@ private:
                label->pixmap().isNull() && !AttachedController(label);
     }
 
-    QList<QWidget*> Children() const {
-        QList<QWidget*> children;
+    QList<QObject*> Children() const {
+        QList<QObject*> children;
+        QList<QObject*> announcers;
         for (QObject* object : widget()->children()) {
+            if (qobject_cast<CAnnouncer*>(object)) {
+                announcers.append(object);
+                continue;
+            }
             auto* child = qobject_cast<QWidget*>(object);
-            if (child && !child->isWindow() && !qobject_cast<QFocusFrame*>(child) &&
+            if (child && !child->isWindow() && !child->isHidden() &&
+                !qobject_cast<QFocusFrame*>(child) && !qobject_cast<CFocusMark*>(child) &&
                 !qobject_cast<QMenu*>(child) && !IsEmptyStatic(child))
                 children.append(child);
         }
-        return children;
+        return children + announcers;
     }
 };
 

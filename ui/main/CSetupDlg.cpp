@@ -82,6 +82,11 @@ const CByteGlyphs& ReceiveEchoGlyphs() {
     return glyphs;
 }
 
+// What the lamp says, and what the window tells a screen reader on a change.
+QString PortStateText(bool open) {
+    return open ? QStringLiteral("串口已打开") : QStringLiteral("串口已关闭");
+}
+
 void SelectEntry(CComboBox& combo, const char* text) {
     combo.SetCurSel(combo.FindStringExact(-1, QString::fromUtf8(text)));
 }
@@ -221,6 +226,7 @@ bool CSetupDlg::OnInitDialog() {
     KeepCaptionsWhole();
     // The lamp tells the operator at a glance whether the port is open.
     ShowDlgItem(IDC_PORT_LAMP, true);
+    m_announcer.Attach(*this);
     return true;
 }
 
@@ -271,8 +277,7 @@ void CSetupDlg::ShowLamp(HICON icon) {
     QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
     if (shown.isNull())
         shown = IconToQIcon(icon);
-    m_portLamp.SetIcon(shown, icon == m_hIconPortOpen ? QStringLiteral("串口已打开")
-                                                      : QStringLiteral("串口已关闭"));
+    m_portLamp.SetIcon(shown, PortStateText(icon == m_hIconPortOpen));
 }
 
 void CSetupDlg::OnOpenPort() {
@@ -310,6 +315,7 @@ void CSetupDlg::OpenPort() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("关闭串口"));
     m_bPortOpen = 1;
     KillTimer(TIMER_PORT_SCAN);
+    m_announcer.Say(PortStateText(true));
     // Said once, on opening: over raw TCP the four lists do not reach the line.
     if (const QString notice = m_comm.NetworkNotice(); !notice.isEmpty())
         AfxMessageBox(notice);
@@ -324,6 +330,7 @@ void CSetupDlg::ClosePort() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("打开串口"));
     m_bPortOpen = 0;
     SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
+    m_announcer.Say(PortStateText(false));
 }
 
 void CSetupDlg::OnLinkLost() {
@@ -356,6 +363,7 @@ void CSetupDlg::SendRequestText(const QString& text) {
     ByteVector bytes;
     HexTextToBytes(m_strSend.toStdString(), bytes);
     m_comm.SetOutput(bytes);
+    m_announcer.RequestSent();
 }
 
 bool CSetupDlg::RefuseWhenClosed() {
@@ -560,6 +568,7 @@ void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
     case ReplyKind::OtherShort:
         break;
     }
+    m_announcer.ReplyCompleted(report.Bytes(), meaning, m_nCurAddress);
 }
 
 void CSetupDlg::OnClearReceive() {

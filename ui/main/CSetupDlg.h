@@ -13,6 +13,7 @@
 #include "res/ResourceIds.h"
 #include "serial/CMSComm.h"
 #include "serial/CPortScanner.h"
+#include "ui/main/COutcomeAnnouncer.h"
 #include "ui/main/CPortListCombo.h"
 
 #include <QIcon>
@@ -154,4 +155,5 @@ private:
     bool m_bLinkLostPending = false;
 
     std::function<void()> m_aboutBox;
+    COutcomeAnnouncer m_announcer;
 };

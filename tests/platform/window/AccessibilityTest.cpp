@@ -7,6 +7,7 @@
 #include "platform/window/AccessibleNames.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -157,8 +158,12 @@ TEST_F(AccessibleNames, AnEmptyStaticIsNotAmongTheWindowsChildrenUntilItShowsTex
     };
     EXPECT_FALSE(listed());
     EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(empty)), -1);
-    // Every other control is there, in order.
-    EXPECT_EQ(window->childCount(), static_cast<int>(m_dlg.GetControls().size()) - 1);
+    // Every other control on the screen is there, in order; the hidden ones,
+    // which the operator never meets, are not.
+    const auto shown = std::count_if(m_dlg.GetControls().begin(), m_dlg.GetControls().end(),
+                                     [](const QWidget* control) { return !control->isHidden(); });
+    EXPECT_EQ(window->childCount(), static_cast<int>(shown) - 1);
+    EXPECT_EQ(window->indexOfChild(Of(ID_HIDDEN_EDIT)), -1);
     for (int i = 0; i < window->childCount(); ++i)
         EXPECT_EQ(window->indexOfChild(window->child(i)), i);
 
