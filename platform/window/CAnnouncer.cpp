@@ -6,56 +6,78 @@
 #include <mutex>
 
 namespace {
-// A notification with the announcer's text as its name. Screen readers speak a
-// notification when it starts showing, so each announcement hides it and
-// shows it again; an announcement event would do, but the screen readers of
-// every release we run on do not all know it.
-class CAnnouncerAccessible : public QAccessibleObject {
+// Announcements a screen reader may still be about to read.
+constexpr std::size_t KEPT_ANNOUNCEMENTS = 8;
+
+// A notification with the announcement's text as its name. Screen readers
+// speak a notification when it starts showing; an announcement event would
+// do as well, but not every screen reader of the releases we run on knows it.
+class CAnnouncementAccessible : public QAccessibleObject {
 public:
-    explicit CAnnouncerAccessible(CAnnouncer* announcer) : QAccessibleObject(announcer) {}
+    explicit CAnnouncementAccessible(CAnnouncement* announcement)
+        : QAccessibleObject(announcement) {}
 
     QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(object()->parent());
+        QObject* announcer = object()->parent();
+        return announcer ? QAccessible::queryAccessibleInterface(announcer->parent()) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text type) const override {
-        return type == QAccessible::Name ? Announcer()->Text() : QString();
+        return type == QAccessible::Name ? Announcement()->Text() : QString();
     }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override {
         QAccessible::State state;
-        state.invisible = !Announcer()->IsShown();
+        state.invisible = !Announcement()->IsShown();
         return state;
     }
 
 private:
-    CAnnouncer* Announcer() const { return static_cast<CAnnouncer*>(object()); }
+    CAnnouncement* Announcement() const { return static_cast<CAnnouncement*>(object()); }
 };
 
-QAccessibleInterface* CreateAnnouncerAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String("CAnnouncer"))
+QAccessibleInterface* CreateAnnouncementAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("CAnnouncement"))
         return nullptr;
-    auto* announcer = qobject_cast<CAnnouncer*>(object);
-    return announcer ? new CAnnouncerAccessible(announcer) : nullptr;
+    auto* announcement = qobject_cast<CAnnouncement*>(object);
+    return announcement ? new CAnnouncementAccessible(announcement) : nullptr;
 }
 } // namespace
 
+void CAnnouncement::SetShown(bool shown) {
+    m_bShown = shown;
+    QAccessibleEvent event(this, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&event);
+}
+
 CAnnouncer::CAnnouncer(QWidget* window) : QObject(window) {
     static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(&CreateAnnouncerAccessible); });
+    std::call_once(installed, [] { QAccessible::installFactory(&CreateAnnouncementAccessible); });
+}
+
+CAnnouncer* CAnnouncer::Of(QWidget* window) {
+    auto* announcer = window->findChild<CAnnouncer*>(QString(), Qt::FindDirectChildrenOnly);
+    return announcer ? announcer : new CAnnouncer(window);
 }
 
 void CAnnouncer::Announce(const QString& text) {
-    if (m_bShown) {
-        m_bShown = false;
-        QAccessibleEvent hide(this, QAccessible::ObjectHide);
-        QAccessible::updateAccessibility(&hide);
+    if (CAnnouncement* previous = Current())
+        previous->SetShown(false);
+    m_recent.push_back(new CAnnouncement(this, text));
+    if (m_recent.size() > KEPT_ANNOUNCEMENTS) {
+        delete m_recent.front();
+        m_recent.pop_front();
     }
-    m_text = text;
-    m_bShown = true;
-    QAccessibleEvent show(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&show);
+    m_recent.back()->SetShown(true);
+}
+
+QString CAnnouncer::Text() const {
+    return m_recent.empty() ? QString() : m_recent.back()->Text();
+}
+
+CAnnouncement* CAnnouncer::Current() const {
+    return m_recent.empty() ? nullptr : m_recent.back();
 }

@@ -2,8 +2,26 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
 
 class QWidget;
+
+// One thing said by a CAnnouncer; its text never changes, so that a screen
+// reader that reads it late still reads what was said.
+class CAnnouncement : public QObject {
+    Q_OBJECT
+
+public:
+    CAnnouncement(QObject* announcer, const QString& text) : QObject(announcer), m_text(text) {}
+
+    const QString& Text() const { return m_text; }
+    bool IsShown() const { return m_bShown; }
+    void SetShown(bool shown);
+
+private:
+    const QString m_text;
+    bool m_bShown = false;
+};
 
 // Tells assistive technology a short outcome without showing anything: a
 // notification of the window that appears on the accessibility bus each time
@@ -15,16 +33,18 @@ class CAnnouncer : public QObject {
 public:
     // window: the dialog window it speaks for, which owns it.
     explicit CAnnouncer(QWidget* window);
+    // The window's announcer, made at the first use.
+    static CAnnouncer* Of(QWidget* window);
 
     // Said again even when the text is the same as last time.
     void Announce(const QString& text);
 
     // The last text said; empty before the first.
-    const QString& Text() const { return m_text; }
-    // Shown on the bus from the first announcement on.
-    bool IsShown() const { return m_bShown; }
+    QString Text() const;
+    // What is on the bus now: the last announcement; none before the first.
+    CAnnouncement* Current() const;
 
 private:
-    QString m_text;
-    bool m_bShown = false;
+    // The last few stay readable after the next one replaces them.
+    std::deque<CAnnouncement*> m_recent;
 };

@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFocusFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,8 +50,9 @@ private:
         QList<QObject*> children;
         QList<QObject*> announcers;
         for (QObject* object : widget()->children()) {
-            if (qobject_cast<CAnnouncer*>(object)) {
-                announcers.append(object);
+            if (auto* announcer = qobject_cast<CAnnouncer*>(object)) {
+                if (CAnnouncement* current = announcer->Current(); current && current->IsShown())
+                    announcers.append(current);
                 continue;
             }
             auto* child = qobject_cast<QWidget*>(object);
@@ -65,9 +67,40 @@ private:
 
 // A drop-down: named by its label, its value the shown text; its children are
 // the opened list and, in an editable one, the edit field.
-class CComboAccessible : public QAccessibleWidget {
+// A drop-down list (not editable) also reads its shown entry as its text,
+// which is where screen readers without the selection interface look for it.
+class CComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit CComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface && !Combo()->isEditable())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface: the shown entry, read only, nothing selected.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return Combo()->currentText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Combo()->currentText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
 
     int childCount() const override { return Combo()->lineEdit() ? 2 : 1; }
 
@@ -283,4 +316,22 @@ QAccessibleInterface* CreateControlAccessible(const QString& className, QObject*
 void InstallControlAccessibility() {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&CreateControlAccessible); });
+}
+
+void FollowShownEntry(QComboBox* combo) {
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        // The opened list's selection is what assistive technology reads as
+        // the chosen entry: the shown one, and none when the box shows none.
+        if (QItemSelectionModel* selection = combo->view()->selectionModel()) {
+            if (index < 0)
+                selection->clear();
+            else
+                selection->select(combo->model()->index(index, combo->modelColumn()),
+                                  QItemSelectionModel::ClearAndSelect);
+        }
+        // Up and Down in a closed list change the shown entry and nothing
+        // else a screen reader would speak; an editable one has its field.
+        if (index >= 0 && !combo->isEditable() && combo->hasFocus() && !combo->view()->isVisible())
+            CAnnouncer::Of(combo->window())->Announce(combo->currentText());
+    });
 }

@@ -32,8 +32,8 @@ QString HexOf(std::span<const Byte> bytes) {
 
 void COutcomeAnnouncer::Attach(CDialog& dialog) {
     m_pDialog = &dialog;
-    if (QWidget* window = dialog.GetWindow(); window && !m_announcer)
-        m_announcer = new CAnnouncer(window);
+    if (QWidget* window = dialog.GetWindow())
+        m_announcer = CAnnouncer::Of(window);
 }
 
 void COutcomeAnnouncer::Say(const QString& text) {

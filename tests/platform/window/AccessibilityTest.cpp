@@ -5,11 +5,12 @@
 #include "DialogTestSupport.h"
 
 #include "platform/window/AccessibleNames.h"
+#include "tests/support/FocusMarkMeasure.h"
 
 #include <QAccessible>
-#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,3 +187,40 @@ TEST(AccessibleNaming, TheRuleReadsPositionsNotTemplateOrder) {
     }
 }
 } // namespace
+
+TEST_F(AccessibleNames, EveryTabStopShowsItsFocusAroundItAndLeavesItsOwnPixels) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QWidget* window = m_dlg.GetWindow();
+    const std::vector<QWidget*> stops = TabStops(window);
+    ASSERT_GE(stops.size(), 10u);
+    for (QWidget* control : stops) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        const FocusMarkFigure figure =
+            MeasureFocusMark(window, control, FarthestStop(stops, control));
+        EXPECT_GE(figure.changed, figure.outline);
+        EXPECT_EQ(figure.ownChanged, 0);
+    }
+}
+
+TEST_F(AccessibleNames, TheFocusMarkFollowsItsControlAndLeavesWithTheFocus) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    auto* mark = m_dlg.GetWindow()->findChild<CFocusMark*>();
+    ASSERT_NE(mark, nullptr);
+    QWidget* edit = m_dlg.GetDlgItem(ID_ADDRESS);
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(mark->isVisible());
+    edit->move(edit->pos() + QPoint(10, 5));
+    const int margin = CFocusMark::GAP + CFocusMark::WIDTH;
+    EXPECT_EQ(mark->geometry(), edit->geometry().adjusted(-margin, -margin, margin, margin));
+    // The focus inside an editable list is the list's.
+    auto* baud = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_BAUD));
+    baud->lineEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(mark->Target(), baud);
+    // Not a control of the window's: no mark, and none on the bus.
+    mark->Follow(nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
+    EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(mark)), -1);
+}
