@@ -67,6 +67,7 @@ void CAnnouncer::Announce(const QString& text) {
     if (CAnnouncement* previous = Current())
         previous->SetShown(false);
     m_recent.push_back(new CAnnouncement(this, text));
+    ++m_nCount;
     if (m_recent.size() > KEPT_ANNOUNCEMENTS) {
         delete m_recent.front();
         m_recent.pop_front();

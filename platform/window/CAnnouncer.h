@@ -43,8 +43,11 @@ public:
     QString Text() const;
     // What is on the bus now: the last announcement; none before the first.
     CAnnouncement* Current() const;
+    // How many announcements were made.
+    int Count() const { return m_nCount; }
 
 private:
     // The last few stay readable after the next one replaces them.
     std::deque<CAnnouncement*> m_recent;
+    int m_nCount = 0;
 };

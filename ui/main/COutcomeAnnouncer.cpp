@@ -25,8 +25,12 @@ constexpr ReplySource REPLY_SOURCES[] = {
     {CMD_WRITE_CARD, IDC_WRITE_CARD, false},
 };
 
-QString HexOf(std::span<const Byte> bytes) {
-    return QString::fromStdString(BytesToHexText(bytes)).trimmed();
+// Bytes as the receive box shows them.
+QString EchoOf(std::span<const Byte> bytes) {
+    std::string echo;
+    for (const Byte b : bytes)
+        AppendReceiveEcho(echo, b);
+    return QString::fromStdString(echo).trimmed();
 }
 } // namespace
 
@@ -43,6 +47,10 @@ void COutcomeAnnouncer::Say(const QString& text) {
 
 QString COutcomeAnnouncer::LastSaid() const {
     return m_announcer ? m_announcer->Text() : QString();
+}
+
+int COutcomeAnnouncer::SaidCount() const {
+    return m_announcer ? m_announcer->Count() : 0;
 }
 
 void COutcomeAnnouncer::RequestSent() {
@@ -94,8 +102,8 @@ QString COutcomeAnnouncer::ReplyWords(std::span<const Byte> frame, const ReplyMe
             const QString who = !widget        ? QString()
                                 : source.byBox ? widget->accessibleDescription()
                                                : m_pDialog->GetDlgItemText(source.id);
-            return who + u' ' + HexOf(frame.subspan(3, 1));
+            return who + u' ' + EchoOf(frame.subspan(3, 1));
         }
     }
-    return nameOf(IDC_RECEIVE) + u' ' + HexOf(frame);
+    return nameOf(IDC_RECEIVE) + u' ' + EchoOf(frame);
 }

@@ -24,6 +24,8 @@ inline constexpr int OUTCOME_REPEAT_MS = 5000;
 class COutcomeAnnouncer {
 public:
     explicit COutcomeAnnouncer(int repeatMs = OUTCOME_REPEAT_MS) : m_nRepeatMs(repeatMs) {}
+    // Tests give a period they can wait through.
+    void SetRepeatMs(int ms) { m_nRepeatMs = ms; }
 
     // Once the dialog's window exists.
     void Attach(CDialog& dialog);
@@ -38,6 +40,8 @@ public:
 
     // The last text said; empty before the first.
     QString LastSaid() const;
+    // How many texts were said.
+    int SaidCount() const;
 
 private:
     QString ReplyWords(std::span<const Byte> frame, const ReplyMeaning& meaning,
@@ -45,7 +49,7 @@ private:
 
     CDialog* m_pDialog = nullptr;
     QPointer<CAnnouncer> m_announcer;
-    const int m_nRepeatMs;
+    int m_nRepeatMs;
     int m_nUnanswered = 0;
     QString m_lastReply;
     QElapsedTimer m_sinceReply;

@@ -73,6 +73,7 @@ public:
     // Length of the receive text field (three characters a byte echoed).
     qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
     const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
+    COutcomeAnnouncer& Announcer() { return m_announcer; }
 
 protected:
     bool OnInitDialog() override;
