@@ -35,7 +35,7 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
     systemMenuKey->setContext(Qt::WindowShortcut);
     connect(systemMenuKey, &QShortcut::activated, this, [this] {
         if (m_pOwner)
-            m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+            m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)), true);
     });
     // Shift+F10 and the Menu key, the desktop's keys for a context menu. Taken
     // before the control sees them: a list would swallow the Menu key's request.
@@ -142,7 +142,8 @@ void CDialogWindow::RequestKeyboardContextMenu() {
 void CDialogWindow::ShowKeyboardSystemMenu() {
     QWidget* focus = QApplication::focusWidget();
     m_pOwner->ShowSystemMenu(focus && focus->window() == this ? KeyboardMenuPoint(focus)
-                                                              : mapToGlobal(QPoint(0, 0)));
+                                                              : mapToGlobal(QPoint(0, 0)),
+                             true);
 }
 
 void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -250,7 +250,9 @@ def run_spoken_session(app, main_window):
     session = SpokenSession.Session(
         app, main_window, int(os.environ["DRIVE_SIM_PID"]), heard, mark
     )
-    for step, what in session.run():
+    record = session.run()
+    session.judge(record)
+    for step, what in record:
         print("%s: %s" % (step, " | ".join(what)))
     for text in session.failures:
         fail("spoken outcomes: " + text)

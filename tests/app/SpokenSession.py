@@ -163,24 +163,35 @@ class Session:
             if not ports or not wait_for(lambda: ports.queryText().characterCount == 0, 10):
                 self.fail("the port list still shows a port")
 
-    def run(self):
-        """Returns [(step, heard)] and leaves failures in self.failures."""
+    def run(self, settle=None):
+        """Returns [(step, heard)] and leaves failures in self.failures. With
+        settle, each step lasts that many seconds after its actions and heard
+        is not looked at until the end: heard(start, end) then gives what was
+        heard between two times (a log that is written late)."""
         record = []
         for step, actions, expected in STEPS:
             self.mark()
+            began = time.time()
             for action in actions:
                 self.act(action)
-            wait_for(lambda: self.holds(self.heard(), expected), 10)
-            turn(0.5)
-            heard = self.heard()
-            record.append((step, heard))
+            if settle is None:
+                wait_for(lambda: self.holds(self.heard(), expected), 10)
+                turn(0.5)
+                record.append((step, self.heard()))
+            else:
+                turn(settle)
+                record.append((step, (began, time.time())))
+        return record
+
+    def judge(self, record):
+        """Checks what was heard at each step against the table."""
+        for (step, heard), (_, _, expected) in zip(record, STEPS):
             if not self.holds(heard, expected):
                 self.fail("%s: expected %r, heard %r" % (step, expected, heard))
             for text, most in STREAMED_AT_MOST.get(step, {}).items():
                 times = sum(1 for said in heard if text in said)
                 if times > most:
                     self.fail("%s: %r heard %d times, at most %d" % (step, text, times, most))
-        return record
 
     @staticmethod
     def holds(heard, expected):

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -223,4 +224,33 @@ TEST_F(AccessibleNames, TheFocusMarkFollowsItsControlAndLeavesWithTheFocus) {
     EXPECT_FALSE(mark->isVisible());
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
     EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(mark)), -1);
+}
+
+TEST_F(AccessibleNames, TheWindowMenuByKeyboardOpensOnItsFirstEntryAndNamesNoKeys) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QMenu* menu = m_dlg.GetSystemMenu();
+    m_dlg.ShowSystemMenu(m_dlg.GetWindow()->mapToGlobal(QPoint(10, 10)), true);
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    QAction* first = nullptr;
+    for (QAction* action : menu->actions())
+        if (!first && !action->isSeparator() && action->isEnabled())
+            first = action;
+    EXPECT_EQ(menu->activeAction(), first);
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+    bool closeSeen = false;
+    for (int i = 0; i < items->childCount(); ++i) {
+        const QString name = items->child(i)->text(QAccessible::Name);
+        EXPECT_FALSE(name.contains(u'\t')) << name.toStdString();
+        if (name.startsWith(QStringLiteral("关闭"))) {
+            closeSeen = true;
+            EXPECT_EQ(items->child(i)->text(QAccessible::Accelerator), QStringLiteral("Alt+F4"));
+        }
+    }
+    EXPECT_TRUE(closeSeen);
+    menu->hide();
+    // By mouse it opens with nothing chosen.
+    m_dlg.ShowSystemMenu(m_dlg.GetWindow()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->activeAction(), nullptr);
+    menu->hide();
 }
