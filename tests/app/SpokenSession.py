@@ -134,6 +134,8 @@ class Session:
         if not wait_for(lambda: control.getState().contains(pyatspi.STATE_FOCUSED), 5):
             self.fail("%s %r did not take the focus" % (role, name))
             return
+        # The screen reader hears the focus arrive before the key.
+        turn(0.3)
         key("space")
 
     def act(self, action):
