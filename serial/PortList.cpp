@@ -15,7 +15,8 @@ void RefreshPortList(IPortList& list, const PortProbe& probe) {
 }
 
 void RescanPortList(IPortList& list, const PortProbe& probe) {
-    const int position = list.GetCurSel();
+    const int selected = list.GetCurSel();
+    const QString chosen = selected < 0 ? QString() : list.GetText(selected);
     RefreshPortList(list, probe);
-    list.SetCurSel(position);
+    list.SetCurSel(chosen.isEmpty() ? -1 : list.FindStringExact(chosen));
 }

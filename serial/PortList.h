@@ -32,6 +32,7 @@ using PortProbe = std::function<bool(int)>;
 // selection alone.
 void RefreshPortList(IPortList& list, const PortProbe& probe = IsComPortPresent);
 
-// The once-a-second rescan while the port is closed: the selection follows its
-// position, not the name, and is dropped when that position is past the end.
+// The once-a-second rescan while the port is closed. The chosen name stays
+// chosen wherever the scan moves it; when it is gone nothing is chosen, so
+// that the port opened is never one the operator did not pick.
 void RescanPortList(IPortList& list, const PortProbe& probe = IsComPortPresent);

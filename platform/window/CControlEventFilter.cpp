@@ -113,7 +113,7 @@ bool CControlEventFilter::PaintOwnerDrawn(QWidget* control) {
         m_backBuffer.fill(ToQColor(erase.color));
     UINT state = 0;
     if (const auto* button = qobject_cast<const QAbstractButton*>(control);
-        button && button->isDown())
+        button && (button->isDown() || IsPushedState(button)))
         state |= ODS_SELECTED;
     if (!control->isEnabled())
         state |= ODS_DISABLED;

@@ -30,6 +30,17 @@ QString StripPrefix(const QString& text) {
     return shown;
 }
 
+bool IsPushedState(const QWidget* control) {
+    return control && control->property("qlnPushed").toBool();
+}
+
+void SetPushedState(QWidget* control, bool pushed) {
+    if (!control || IsPushedState(control) == pushed)
+        return;
+    control->setProperty("qlnPushed", pushed);
+    control->update();
+}
+
 bool IsDialogControl(const QWidget* control) {
     return control && control->property(kId).isValid();
 }

@@ -50,6 +50,11 @@ int QueryCheck(QWidget* control);
 void SendCheck(QWidget* control, int check);
 LRESULT SendSetStyle(QWidget* control, DWORD style, bool redraw);
 
+// A button's pushed state as BM_SETSTATE sets it: drawn pressed while no
+// pointer or key holds it down, until it is cleared again.
+bool IsPushedState(const QWidget* control);
+void SetPushedState(QWidget* control, bool pushed);
+
 // A caption as a static without SS_NOPREFIX shows it: '&' is the mnemonic
 // prefix, "&&" shows one ampersand and a single one is not shown.
 QString StripPrefix(const QString& text);

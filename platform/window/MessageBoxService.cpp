@@ -15,10 +15,29 @@ MessageBoxAnswerer& Answerer() {
     return answerer;
 }
 
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Exclamation:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
 int ShowProductionBox(const MessageBoxRequest& request) {
-    QMessageBox box(request.icon == MessageIcon::Information ? QMessageBox::Information
-                                                             : QMessageBox::Warning,
-                    request.caption, request.text, QMessageBox::NoButton, request.owner);
+    QMessageBox box(BoxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    request.owner);
+    if (request.buttons == MessageButtons::YesNo) {
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(request.defaultButton == IDYES ? yes : no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : IDNO;
+    }
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -35,12 +54,10 @@ QString ApplicationName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-int ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon, QWidget* owner) {
-    MessageBoxRequest request;
-    request.text = text;
-    request.caption = caption.isEmpty() ? ApplicationName() : caption;
-    request.icon = icon;
-    request.owner = owner;
+namespace {
+int Show(MessageBoxRequest request) {
+    if (request.caption.isEmpty())
+        request.caption = ApplicationName();
     if (!request.owner)
         request.owner = QApplication::activeModalWidget();
     if (!request.owner && AfxGetMainWnd())
@@ -49,7 +66,26 @@ int ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon
     const MessageBoxAnswerer answerer = Answerer();
     return answerer ? answerer(request) : ShowProductionBox(request);
 }
+} // namespace
+
+int ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon, QWidget* owner) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.icon = icon;
+    request.owner = owner;
+    return Show(request);
+}
 
 int AfxMessageBox(const QString& text, MessageIcon icon) {
     return ShowMessageBox(text, {}, icon);
+}
+
+int AfxQuestionBox(const QString& text, int defaultButton) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = defaultButton;
+    return Show(request);
 }

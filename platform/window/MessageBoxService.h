@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/window/WindowMessages.h"
+
 #include <QString>
 #include <functional>
 
@@ -9,16 +11,21 @@ class QWidget;
 // (a nested event loop: timers and serial events go on while it is open);
 // tests install an answerer that records the box and answers at once.
 
-enum class MessageIcon { Exclamation, Information };
+enum class MessageIcon { Exclamation, Information, Question };
+enum class MessageButtons { Ok, YesNo };
 
 struct MessageBoxRequest {
     QString text;
     QString caption; // already resolved: never empty
     MessageIcon icon = MessageIcon::Exclamation;
     QWidget* owner = nullptr;
+    MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses (IDOK, or IDYES or IDNO); Escape gives IDNO
+    // for a question.
+    int defaultButton = IDOK;
 };
 
-// Returns the button pressed (IDOK).
+// Returns the button pressed (IDOK, IDYES, IDNO).
 using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
 
 // Replaces the process-wide answerer and returns the previous one; an empty
@@ -35,3 +42,6 @@ int ShowMessageBox(const QString& text, const QString& caption = QString(),
 
 // The classic short form: no caption, exclamation icon.
 int AfxMessageBox(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+
+// A question with 是 and 否, no caption, the question icon; IDYES or IDNO.
+int AfxQuestionBox(const QString& text, int defaultButton = IDNO);

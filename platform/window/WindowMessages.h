@@ -11,6 +11,8 @@
 // Dialog results and command ids
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Owner-draw request
 inline constexpr UINT ODT_MENU = 1;

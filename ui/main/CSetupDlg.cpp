@@ -6,6 +6,7 @@
 #include "platform/text/CGbkCodec.h"
 #include "platform/window/CComboBox.h"
 #include "platform/window/CDataExchange.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/HandlerBoundary.h"
 #include "platform/window/IWallClock.h"
 #include "platform/window/MessageBoxService.h"
@@ -13,6 +14,7 @@
 #include "protocol/ReplyMeaning.h"
 #include "res/ResourceIds.h"
 #include "serial/ComNames.h"
+#include "serial/CommError.h"
 #include "serial/PortList.h"
 #include "ui/personnel/CPersonnelDlg.h"
 
@@ -99,6 +101,9 @@ CSetupDlg::CSetupDlg(CDialog* parent, int portScanMs)
                      [this] { RunHandler([this] { OnCommEvent(); }); });
     QObject::connect(&m_comm, &CMSComm::LinkLost, &m_comm,
                      [this] { RunHandler([this] { OnLinkLost(); }); });
+    QObject::connect(&m_comm, &CMSComm::PortOpenEnded, &m_comm, [this](const QString& error) {
+        RunHandler([this, error] { OnPortOpenEnded(error); });
+    });
 }
 
 CSetupDlg::~CSetupDlg() {
@@ -180,6 +185,11 @@ void CSetupDlg::ShowFields() {
 void CSetupDlg::EnablePortControls(bool enable) {
     EnableDlgItem(IDC_PORT_LIST, enable);
     ShowFields();
+}
+
+void CSetupDlg::EnableLineSettingLists(bool enable) {
+    for (const int id : {IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
+        EnableDlgItem(id, enable);
 }
 
 bool CSetupDlg::OnInitDialog() {
@@ -277,14 +287,21 @@ void CSetupDlg::ShowLamp(HICON icon) {
     QIcon& shown = icon == m_hIconPortOpen ? m_iconPortOpen : m_iconPortClosed;
     if (shown.isNull())
         shown = IconToQIcon(icon);
-    m_portLamp.SetIcon(shown, PortStateText(icon == m_hIconPortOpen));
+    // The blinking lamp says what it means, not which of its icons shows.
+    m_portLamp.SetIcon(shown, m_bOpening ? QStringLiteral("串口正在打开")
+                                         : PortStateText(icon == m_hIconPortOpen));
 }
 
 void CSetupDlg::OnOpenPort() {
-    if (m_bPortOpen)
+    if (m_bOpening) {
+        // A second press gives up the connection under way.
+        m_comm.SetPortOpen(false);
+        AbandonOpen();
+    } else if (m_bPortOpen) {
         ClosePort();
-    else
+    } else {
         OpenPort();
+    }
 }
 
 void CSetupDlg::OpenPort() {
@@ -300,17 +317,27 @@ void CSetupDlg::OpenPort() {
     m_comm.SetInBufferSize(1024);
     m_comm.SetOutBufferSize(1024);
     m_comm.SetSettings(settings);
-    if (m_comm.GetPortOpen())
+    if (m_comm.GetPortOpen()) {
         Message("该端口已经被打开或者被占用！");
-    else
-        m_comm.SetPortOpen(true);
+    } else {
+        // A local device opens at once; a network port connects on the event
+        // loop, so the window goes on painting and can be told to give up.
+        m_comm.StartPortOpen();
+        if (!m_comm.GetPortOpen()) {
+            BeginOpening();
+            return;
+        }
+    }
+    CompleteOpen();
+}
+
+void CSetupDlg::CompleteOpen() {
     m_comm.SetRThreshold(1);
     m_comm.SetInputLen(0);
     m_comm.GetInput();
 
     EnablePortControls(false);
-    for (const int id : {IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
-        EnableDlgItem(id, false);
+    EnableLineSettingLists(false);
     ShowLamp(m_hIconPortOpen);
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("关闭串口"));
     m_bPortOpen = 1;
@@ -321,11 +348,47 @@ void CSetupDlg::OpenPort() {
         AfxMessageBox(notice);
 }
 
+void CSetupDlg::BeginOpening() {
+    m_bOpening = true;
+    m_btnOpen.SetState(true);
+    EnableDlgItem(IDC_PORT_LIST, false);
+    EnableLineSettingLists(false);
+    KillTimer(TIMER_PORT_SCAN);
+    m_bLampLit = true;
+    ShowLamp(m_hIconPortOpen);
+    SetTimer(TIMER_LAMP_BLINK, TIMER_LAMP_BLINK_MS);
+}
+
+void CSetupDlg::EndOpening() {
+    m_bOpening = false;
+    KillTimer(TIMER_LAMP_BLINK);
+    m_btnOpen.SetState(false);
+}
+
+void CSetupDlg::OnPortOpenEnded(const QString& error) {
+    if (!m_bOpening)
+        return;
+    if (!error.isEmpty()) {
+        AbandonOpen();
+        // Shown as a refused open always is: the control's error box.
+        throw CCommError(error);
+    }
+    EndOpening();
+    CompleteOpen();
+}
+
+void CSetupDlg::AbandonOpen() {
+    EndOpening();
+    EnableDlgItem(IDC_PORT_LIST, true);
+    EnableLineSettingLists(true);
+    ShowLamp(m_hIconPortClosed);
+    SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
+}
+
 void CSetupDlg::ClosePort() {
     m_comm.SetPortOpen(false);
     EnablePortControls(true);
-    for (const int id : {IDC_BAUD, IDC_DATA_BITS, IDC_STOP_BITS, IDC_PARITY})
-        EnableDlgItem(id, true);
+    EnableLineSettingLists(true);
     ShowLamp(m_hIconPortClosed);
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("打开串口"));
     m_bPortOpen = 0;
@@ -579,6 +642,9 @@ void CSetupDlg::OnClearReceive() {
 void CSetupDlg::OnTimer(int id) {
     if (id == TIMER_CLOCK) {
         FeedClock();
+    } else if (id == TIMER_LAMP_BLINK) {
+        m_bLampLit = !m_bLampLit;
+        ShowLamp(m_bLampLit ? m_hIconPortOpen : m_hIconPortClosed);
     } else if (id == TIMER_PORT_SCAN && m_portScanner.Scan()) {
         RescanPortList(m_portList, m_portScanner.Probe());
         m_portList.UpdateToolTips();
@@ -601,5 +667,32 @@ void CSetupDlg::OnSysCommand(UINT id) {
             m_aboutBox();
         return;
     }
+    // The close box and Alt+F4 are asked for on purpose: they end at once.
+    if ((id & 0xFFF0u) == SC_CLOSE) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     CDialog::OnSysCommand(id);
+}
+
+void CSetupDlg::OnOK() {
+    if (!ReadControls())
+        return;
+    if (ConfirmEnd())
+        EndDialog(IDOK);
+}
+
+void CSetupDlg::OnCancel() {
+    if (ConfirmEnd())
+        EndDialog(IDCANCEL);
+}
+
+bool CSetupDlg::ConfirmEnd() {
+    // Enter meant to apply a typed address, or Escape once more than the list
+    // needed to close, must not drop the line and what it brought in.
+    const auto* receive = qobject_cast<const CMultiLineEdit*>(GetDlgItem(IDC_RECEIVE));
+    const bool holdsText = receive ? receive->TextLength() > 0 : !m_strReceive.isEmpty();
+    if (!m_bPortOpen && !m_bOpening && !holdsText)
+        return true;
+    return AfxQuestionBox(QStringLiteral("确定要退出吗？")) == IDYES;
 }

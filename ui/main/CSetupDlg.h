@@ -27,6 +27,9 @@
 inline constexpr int TIMER_CLOCK = 1;
 inline constexpr int TIMER_PORT_SCAN = 3;
 inline constexpr int TIMER_PORT_SCAN_MS = 1000;
+// While a network port connects the lamp alternates its two icons.
+inline constexpr int TIMER_LAMP_BLINK = 4;
+inline constexpr int TIMER_LAMP_BLINK_MS = 400;
 
 // The tool's working window: port settings, the sensor commands and the
 // receive box, tied to the serial control and the reply framer.
@@ -65,7 +68,14 @@ public:
     void OnCommEvent();
     void OnClearReceive();
 
+    // The network line's waits; tests of a silent server shorten them.
+    void SetNetworkPeriods(const CNetworkLine::Periods& periods) {
+        m_comm.SetNetworkPeriods(periods);
+    }
+
     bool IsPortOpen() const { return m_bPortOpen != 0; }
+    // A network port is connecting: the open runs on the event loop.
+    bool IsPortOpening() const { return m_bOpening; }
     const CMSComm& Comm() const { return m_comm; }
     const QString& SendText() const { return m_strSend; }
     // Bytes taken from the line and not yet echoed (a message box is open).
@@ -80,12 +90,29 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(int id) override;
     void OnSysCommand(UINT id) override;
+    // Enter (the dialog's OK) and Escape: they ask first where ending would
+    // lose an open port or received text.
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
     void MapCommands();
     void FillLineSettingLists();
+    // The four lists of the line settings, which the open port holds.
+    void EnableLineSettingLists(bool enable);
     void KeepCaptionsWhole();
     void OpenPort();
+    // The open's last steps: the window goes to the open mode.
+    void CompleteOpen();
+    // While a network port connects: the button held down, the lists it
+    // opens with disabled, no rescan, the lamp blinking.
+    void BeginOpening();
+    void EndOpening();
+    // The end of a network open, with the reason it failed or empty.
+    void OnPortOpenEnded(const QString& error);
+    // Back to the closed mode's look after an open that did not get through,
+    // without showing the fields again: the window is as before the click.
+    void AbandonOpen();
     void ClosePort();
     void OnLinkLost();
     void FeedClock();
@@ -101,6 +128,8 @@ private:
     void OnChoice(int& ticked, std::initializer_list<int*> others, StoredFrame& stored,
                   const StoredFrame& chosen);
     void ShowLamp(HICON icon);
+    // True when ending the window loses nothing, or the operator said 是.
+    bool ConfirmEnd();
 
     // Dialog data, in the order the controls are exchanged.
     CExchangedText m_strReceive;
@@ -154,6 +183,8 @@ private:
     std::deque<Byte> m_pending;
     bool m_bInReceive = false;
     bool m_bLinkLostPending = false;
+    bool m_bOpening = false;
+    bool m_bLampLit = false; // the blinking lamp shows the open icon now
 
     std::function<void()> m_aboutBox;
     COutcomeAnnouncer m_announcer;

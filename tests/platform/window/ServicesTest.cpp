@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -26,6 +29,47 @@ TEST(MessageBox, CaptionsAndIcons) {
     EXPECT_EQ(boxes.Boxes()[2].text, QStringLiteral("端口不存在"));
     EXPECT_EQ(boxes.Boxes()[2].caption, ApplicationName());
     EXPECT_EQ(boxes.Boxes()[3].text, QStringLiteral("handler failed"));
+}
+
+TEST(MessageBox, AProductionQuestionOffersYesAndNoWithNoForEnterAndEscape) {
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox&)> answer;
+        int expected;
+    };
+    const auto press = [](Qt::Key key) {
+        return [key](QMessageBox& box) { QTest::keyClick(&box, key); };
+    };
+    const Case cases[] = {
+        {"Enter", press(Qt::Key_Return), IDNO},
+        {"Escape", press(Qt::Key_Escape), IDNO},
+        {"Y", press(Qt::Key_Y), IDYES},
+        {"a click on yes", [](QMessageBox& box) { box.buttons().front()->click(); }, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList buttons;
+        QString defaultText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        // Answered from the box's own event loop, as the operator would.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            icon = box->icon();
+            c.answer(*box);
+        });
+        poll.start(5);
+        EXPECT_EQ(AfxQuestionBox(QStringLiteral("确定要退出吗？")), c.expected);
+        EXPECT_EQ(buttons, QStringList({QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}));
+        EXPECT_EQ(defaultText, QStringLiteral("否(&N)"));
+        EXPECT_EQ(icon, QMessageBox::Question);
+    }
 }
 
 namespace {

@@ -156,13 +156,14 @@ TEST_F(SetupWindow, PortListFollowsLinksWhileClosedAndStandsStillWhileOpen) {
     LinkPort(SENSOR_COM, m_sensor.SlavePath());
     Start();
     CPtySensor other;
-    LinkPort(5, other.SlavePath());
-    EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM5"); }));
-    EXPECT_EQ(Combo(IDC_PORT_LIST)->itemData(1, Qt::ToolTipRole).toString(), other.SlavePath());
-    // The selection follows the position: COM3 stays selected at position 0.
+    LinkPort(2, other.SlavePath());
+    EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM2"); }));
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->itemData(0, Qt::ToolTipRole).toString(), other.SlavePath());
+    // COM2 takes the first place; the choice stays with COM3.
     EXPECT_EQ(Combo(IDC_PORT_LIST)->currentText(), "COM3");
-    LinkPort(5, {});
+    LinkPort(2, {});
     EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST) == QStringList({"COM3"}); }));
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->currentText(), "COM3");
 
     Click(IDC_OPEN_PORT);
     ASSERT_TRUE(m_dlg->IsPortOpen());
@@ -173,6 +174,24 @@ TEST_F(SetupWindow, PortListFollowsLinksWhileClosedAndStandsStillWhileOpen) {
     Click(IDC_OPEN_PORT);
     EXPECT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM6"); }));
     ExpectNoBox();
+}
+
+TEST_F(SetupWindow, ChosenPortThatGoesLeavesNothingChosenAndOpeningAsksForAPort) {
+    CPtySensor other;
+    LinkPort(SENSOR_COM, m_sensor.SlavePath());
+    LinkPort(4, other.SlavePath());
+    Start();
+    Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM3"));
+    LinkPort(SENSOR_COM, {});
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST) == QStringList({"COM4"}); }));
+    // The list box alone would have moved the choice to COM4.
+    EXPECT_EQ(Combo(IDC_PORT_LIST)->currentIndex(), -1);
+    Click(IDC_OPEN_PORT);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.front().contains(S("端口号 0 无效：请先在端口列表中选择一个串口")))
+        << m_boxes.front().toStdString();
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+    EXPECT_TRUE(other.Received().isEmpty());
 }
 
 TEST_F(SetupWindow, PulledAdapterClosesThePortAndSaysSo) {
@@ -583,7 +602,7 @@ TEST_F(SetupWindow, NonIntegerNewAddressDuringReceiveEvents) {
 
 // ---- keyboard, close, system menu ---------------------------------------------
 
-TEST_F(SetupWindow, EnterClosesOnlyWithAnIntegerAndEscapeCloses) {
+TEST_F(SetupWindow, EnterNeedsAnIntegerAndEndsAtOnceWhenNothingWouldBeLost) {
     Start();
     QWidget* edit = m_dlg->GetDlgItem(IDC_NEW_ADDRESS);
     edit->setFocus();
@@ -597,23 +616,84 @@ TEST_F(SetupWindow, EnterClosesOnlyWithAnIntegerAndEscapeCloses) {
     EXPECT_TRUE(m_dlg->IsEnded());
     EXPECT_EQ(m_dlg->GetResult(), IDOK);
 
-    // The receive box takes no return key: Enter there is the OK too.
+    // With the port open a refused box still only says so: no question follows.
     m_dlg.reset();
-    Start();
-    QWidget* receive = m_dlg->GetDlgItem(IDC_RECEIVE);
-    receive->setFocus();
-    Type(IDC_RECEIVE, "note");
-    QTest::keyClick(receive, Qt::Key_Return);
-    ExpectNoBox();
-    EXPECT_EQ(Text(IDC_RECEIVE), "note");
-    EXPECT_TRUE(m_dlg->IsEnded());
-    EXPECT_EQ(m_dlg->GetResult(), IDOK);
+    StartOpen();
+    Type(IDC_NEW_ADDRESS, "12a");
+    edit = m_dlg->GetDlgItem(IDC_NEW_ADDRESS);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    ExpectBox("请键入一个整数。");
+    EXPECT_FALSE(m_dlg->IsEnded());
+    EXPECT_TRUE(m_dlg->IsPortOpen());
+}
 
-    m_dlg.reset();
-    Start();
-    QTest::keyClick(m_dlg->GetDlgItem(IDC_PORT_LIST), Qt::Key_Escape);
+TEST_F(SetupWindow, EnterAndEscapeAskBeforeLosingAnOpenPortOrReceivedText) {
+    struct Stop {
+        const char* kind;
+        int id;
+    };
+    const Stop stops[] = {{"edit", IDC_NEW_ADDRESS},
+                          {"list", IDC_PORT_LIST},
+                          {"check box", IDC_OUT_CARD_NO},
+                          {"receive box", IDC_RECEIVE}};
+    const QString held = QStringLiteral("68 04 07 05 10 ");
+    for (const Stop& stop : stops) {
+        for (const bool open : {false, true}) {
+            for (const bool full : {false, true}) {
+                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+                    SCOPED_TRACE(std::string(stop.kind) + (open ? ", open" : ", closed") +
+                                 (full ? ", text held" : ", box empty") +
+                                 (key == Qt::Key_Return ? ", Enter" : ", Escape"));
+                    m_dlg.reset();
+                    m_nQuestionAnswer = IDNO;
+                    open ? StartOpen() : Start();
+                    if (full)
+                        Type(IDC_RECEIVE, held);
+                    QWidget* control = m_dlg->GetDlgItem(stop.id);
+                    control->setFocus();
+                    const int result = key == Qt::Key_Return ? IDOK : IDCANCEL;
+                    QTest::keyClick(control, key);
+                    if (!open && !full) {
+                        ExpectNoBox();
+                        EXPECT_TRUE(m_dlg->IsEnded());
+                        EXPECT_EQ(m_dlg->GetResult(), result);
+                        continue;
+                    }
+                    ExpectBox("确定要退出吗？");
+                    EXPECT_EQ(m_lastBox.buttons, MessageButtons::YesNo);
+                    EXPECT_EQ(m_lastBox.defaultButton, IDNO);
+                    // 否 leaves everything as it was.
+                    EXPECT_FALSE(m_dlg->IsEnded());
+                    EXPECT_EQ(m_dlg->IsPortOpen(), open);
+                    EXPECT_EQ(m_dlg->Comm().GetPortOpen(), open);
+                    EXPECT_EQ(Text(IDC_RECEIVE), full ? held : QString());
+                    m_nQuestionAnswer = IDYES;
+                    QTest::keyClick(control, key);
+                    ExpectBox("确定要退出吗？");
+                    EXPECT_TRUE(m_dlg->IsEnded());
+                    EXPECT_EQ(m_dlg->GetResult(), result);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SetupWindow, CloseBoxAndAltF4EndAtOnceWithThePortOpenAndTextHeld) {
+    StartOpen();
+    Type(IDC_RECEIVE, "68 ");
+    m_dlg->GetWindow()->close();
+    ExpectNoBox();
     EXPECT_TRUE(m_dlg->IsEnded());
     EXPECT_EQ(m_dlg->GetResult(), IDCANCEL);
+
+    m_dlg.reset();
+    StartOpen();
+    Type(IDC_RECEIVE, "68 ");
+    // The system menu's close entry, which carries Alt+F4.
+    EXPECT_TRUE(m_dlg->TriggerSystemMenuItem(SC_CLOSE));
+    ExpectNoBox();
+    EXPECT_TRUE(m_dlg->IsEnded());
 }
 
 TEST_F(SetupWindow, AboutEntryOpensTheAboutBoxForItsCommandOnly) {

@@ -28,9 +28,10 @@ void SetupWindow::SetUp() {
     SetMessageBoxAnswerer([this](const MessageBoxRequest& request) {
         m_boxes.append(request.text);
         m_captions.append(request.caption);
+        m_lastBox = request;
         if (m_onBox)
             m_onBox(request);
-        return IDOK;
+        return request.buttons == MessageButtons::YesNo ? m_nQuestionAnswer : IDOK;
     });
 }
 

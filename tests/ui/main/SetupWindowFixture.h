@@ -59,6 +59,9 @@ protected:
     QStringList m_boxes;
     QStringList m_captions;
     std::function<void(const MessageBoxRequest&)> m_onBox;
+    // What a question box (是/否) is answered; the last box asked.
+    int m_nQuestionAnswer = IDNO;
+    MessageBoxRequest m_lastBox;
     qsizetype m_nWireSeen = 0;
     std::function<void()> m_about;
     // The wall clock the window's clock follows; the system's when not set.
