@@ -235,6 +235,14 @@ def run_spoken_session(app, main_window):
             said.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    # Nothing hidden speaks up: the hidden send box changes on every request.
+    hidden_changes = []
+
+    def on_text_change(event):
+        if not event.source.getState().contains(pyatspi.STATE_SHOWING):
+            hidden_changes.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_text_change, "object:text-changed")
     start = [0]
 
     def heard():
@@ -256,6 +264,8 @@ def run_spoken_session(app, main_window):
         print("%s: %s" % (step, " | ".join(what)))
     for text in session.failures:
         fail("spoken outcomes: " + text)
+    if hidden_changes:
+        fail("hidden controls told of text changes: %r" % sorted(set(hidden_changes)))
 
 
 def check_personnel_window():
