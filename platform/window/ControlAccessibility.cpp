@@ -318,7 +318,46 @@ void InstallControlAccessibility() {
     std::call_once(installed, [] { QAccessible::installFactory(&CreateControlAccessible); });
 }
 
+namespace {
+// The opened list's current item reads as focused for as long as it is
+// current, the list closed too: a closed list has no current item (the box
+// keeps its own), and a screen reader is told that the focus left it.
+class CClosedListFocus : public QObject {
+public:
+    explicit CClosedListFocus(QComboBox* combo) : QObject(combo), m_combo(combo) {
+        combo->view()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == m_combo->view())
+            TellFocusGone();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void TellFocusGone() const {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_combo->view());
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        const QModelIndex current = m_combo->view()->currentIndex();
+        if (!table || !current.isValid())
+            return;
+        QAccessibleInterface* item = table->cellAt(current.row(), current.column());
+        m_combo->view()->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                           QItemSelectionModel::NoUpdate);
+        if (!item)
+            return;
+        QAccessible::State changed;
+        changed.focused = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    QComboBox* m_combo;
+};
+} // namespace
+
 void FollowShownEntry(QComboBox* combo) {
+    new CClosedListFocus(combo);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
         // The opened list's selection is what assistive technology reads as
         // the chosen entry: the shown one, and none when the box shows none.

@@ -7,10 +7,12 @@
 #include "platform/window/AccessibleNames.h"
 #include "tests/support/FocusMarkMeasure.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -253,4 +255,28 @@ TEST_F(AccessibleNames, TheWindowMenuByKeyboardOpensOnItsFirstEntryAndNamesNoKey
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
     EXPECT_EQ(menu->activeAction(), nullptr);
     menu->hide();
+}
+
+TEST_F(AccessibleNames, AListShowsItsChosenEntrySelectedAndNoneFocusedOnceClosed) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    auto* port = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_PORT));
+    port->addItems({QStringLiteral("COM1"), QStringLiteral("COM3")});
+    port->setCurrentIndex(1);
+    port->setFocus();
+    port->showPopup();
+    ASSERT_TRUE(WaitFor([&] { return port->view()->isVisible(); }));
+    port->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return !port->view()->isVisible(); }));
+    QAccessibleTableInterface* items = Of(ID_PORT)->child(0)->tableInterface();
+    ASSERT_NE(items, nullptr);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(items->cellAt(row, 0)->state().focused);
+        EXPECT_EQ(items->cellAt(row, 0)->state().selected, row == 1);
+    }
+    // Still the box's own choice, and the keys still move it.
+    EXPECT_EQ(port->currentIndex(), 1);
+    QTest::keyClick(port, Qt::Key_Up);
+    EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
+    EXPECT_TRUE(items->cellAt(0, 0)->state().selected);
 }
