@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QApplication>
 #include <QWidget>
 #include <mutex>
 
@@ -12,14 +13,15 @@ constexpr std::size_t KEPT_ANNOUNCEMENTS = 8;
 // A notification with the announcement's text as its name. Screen readers
 // speak a notification when it starts showing; an announcement event would
 // do as well, but not every screen reader of the releases we run on knows it.
+// It hangs from the application, as a desktop notification does, not from
+// the window: a screen reader would read the window's title before each one.
 class CAnnouncementAccessible : public QAccessibleObject {
 public:
     explicit CAnnouncementAccessible(CAnnouncement* announcement)
         : QAccessibleObject(announcement) {}
 
     QAccessibleInterface* parent() const override {
-        QObject* announcer = object()->parent();
-        return announcer ? QAccessible::queryAccessibleInterface(announcer->parent()) : nullptr;
+        return QAccessible::queryAccessibleInterface(qApp);
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }

@@ -23,9 +23,9 @@ private:
     bool m_bShown = false;
 };
 
-// Tells assistive technology a short outcome without showing anything: a
-// notification of the window that appears on the accessibility bus each time
-// it has something to say, which screen readers read as it appears. It has no
+// Tells assistive technology a short outcome of a window without showing
+// anything: a notification that appears on the accessibility bus each time it
+// has something to say, which screen readers read as it appears. It has no
 // pixels, no focus and no place in the tab order.
 class CAnnouncer : public QObject {
     Q_OBJECT

@@ -18,9 +18,9 @@
 
 namespace {
 // A dialog's controls as Qt lists a widget's children, without what the
-// operator cannot meet: the empty statics, which show nothing, and the
-// template's hidden controls, which a screen reader must not offer to press.
-// The window's announcer comes last.
+// operator cannot meet: the empty statics, which show nothing, the template's
+// hidden controls, which a screen reader must not offer to press, and the
+// window's announcer, which has nothing on the screen.
 class CDialogWindowAccessible : public QAccessibleWidget {
 public:
     explicit CDialogWindowAccessible(QWidget* window)
@@ -48,20 +48,14 @@ private:
 
     QList<QObject*> Children() const {
         QList<QObject*> children;
-        QList<QObject*> announcers;
         for (QObject* object : widget()->children()) {
-            if (auto* announcer = qobject_cast<CAnnouncer*>(object)) {
-                if (CAnnouncement* current = announcer->Current(); current && current->IsShown())
-                    announcers.append(current);
-                continue;
-            }
             auto* child = qobject_cast<QWidget*>(object);
             if (child && !child->isWindow() && !child->isHidden() &&
                 !qobject_cast<QFocusFrame*>(child) && !qobject_cast<CFocusMark*>(child) &&
                 !qobject_cast<QMenu*>(child) && !IsEmptyStatic(child))
                 children.append(child);
         }
-        return children + announcers;
+        return children;
     }
 };
 

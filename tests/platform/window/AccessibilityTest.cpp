@@ -5,6 +5,7 @@
 #include "DialogTestSupport.h"
 
 #include "platform/window/AccessibleNames.h"
+#include "platform/window/CAnnouncer.h"
 #include "tests/support/FocusMarkMeasure.h"
 
 #include <QAbstractItemView>
@@ -279,4 +280,30 @@ TEST_F(AccessibleNames, AListShowsItsChosenEntrySelectedAndNoneFocusedOnceClosed
     QTest::keyClick(port, Qt::Key_Up);
     EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
     EXPECT_TRUE(items->cellAt(0, 0)->state().selected);
+}
+
+TEST_F(AccessibleNames, AnAnnouncementIsANotificationThatAppearsEachTimeAndShowsNothing) {
+    CAnnouncer* announcer = CAnnouncer::Of(m_dlg.GetWindow());
+    EXPECT_EQ(CAnnouncer::Of(m_dlg.GetWindow()), announcer);
+    EXPECT_EQ(announcer->Current(), nullptr);
+    announcer->Announce(QStringLiteral("串口已打开"));
+    CAnnouncement* first = announcer->Current();
+    announcer->Announce(QStringLiteral("串口已打开"));
+    CAnnouncement* second = announcer->Current();
+    // The same text again is a new appearance; the one before stays readable.
+    ASSERT_NE(first, second);
+    EXPECT_EQ(announcer->Count(), 2);
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(second);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->role(), QAccessible::Notification);
+    EXPECT_EQ(said->text(QAccessible::Name), QStringLiteral("串口已打开"));
+    EXPECT_FALSE(said->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
+              QStringLiteral("串口已打开"));
+    // Not a control of the window's, and no pixels.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
+    EXPECT_EQ(window->indexOfChild(said), -1);
+    EXPECT_EQ(said->parent()->role(), QAccessible::Application);
+    EXPECT_TRUE(said->rect().isEmpty());
 }
