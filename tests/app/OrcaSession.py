@@ -29,7 +29,7 @@ def said_by_orca(debug_file):
                 m = SPOKEN.match(line)
                 if m:
                     at = int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
-                    said.append((at, m.group(4).split("'{")[0].rstrip("' ")))
+                    said.append((at, re.sub(r"'\s*\{.*$", "", m.group(4)).strip()))
     except FileNotFoundError:
         pass
     return said

@@ -181,7 +181,9 @@ class Session:
                 turn(0.5)
                 record.append((step, self.heard()))
             else:
-                turn(settle)
+                # A step that waits already lets the speech out meanwhile.
+                waited = sum(action[1] for action in actions if action[0] == "wait")
+                turn(max(1.0, settle - waited))
                 record.append((step, (began, time.time())))
         return record
 
