@@ -5,9 +5,12 @@
 #   scripts/focus-marks.sh [build folder]
 set -euo pipefail
 QLN72T_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+# The driver takes the build folder from DRIVE_BUILD.
+export DRIVE_BUILD
 DRIVE_BUILD=$(realpath "${1:-$QLN72T_SOURCE_DIR/build}")
+cd "$QLN72T_SOURCE_DIR"
 # shellcheck source=lib/tool-driver.sh
-source "$QLN72T_SOURCE_DIR/scripts/lib/tool-driver.sh"
+source scripts/lib/tool-driver.sh
 trap drive_cleanup EXIT
 
 drive_start_display || exit 1

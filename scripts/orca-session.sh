@@ -8,10 +8,13 @@
 # Needs orca (apt-get install orca), Xvfb, xdotool and python3-pyatspi.
 set -euo pipefail
 QLN72T_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+# The driver takes the build folder from DRIVE_BUILD.
+export DRIVE_BUILD
 DRIVE_BUILD=$(realpath "${1:-$QLN72T_SOURCE_DIR/build}")
 command -v orca >/dev/null || { echo "orca is missing: apt-get install orca" >&2; exit 1; }
+cd "$QLN72T_SOURCE_DIR"
 # shellcheck source=lib/tool-driver.sh
-source "$QLN72T_SOURCE_DIR/scripts/lib/tool-driver.sh"
+source scripts/lib/tool-driver.sh
 trap drive_cleanup EXIT
 
 drive_start_display || exit 1

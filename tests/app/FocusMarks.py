@@ -5,7 +5,6 @@ focus far away, against the area of a 2 px outline of the control. Run by
 scripts/focus-marks.sh; prints one row a stop and fails when one falls short.
 """
 
-import math
 import os
 import struct
 import subprocess
