@@ -43,6 +43,15 @@ STEPS = [
         [("press", "check box", "应答式输出", None), ("press", "push button", "确定", MODE_BOX)],
         [MODE_ANSWER],
     ),
+    # Each setting's answer; the new-address box holds 0.
+    ("write address", [("press", "push button", "写地址", None)], ["当前的地址 0"]),
+    ("set baud", [("press", "push button", "设置波特率", None)], ["设置波特率 FF"]),
+    (
+        "output content",
+        [("press", "check box", "默认输出卡号", None), ("press", "push button", "确定", "输出内容设置")],
+        ["输出内容设置 FF"],
+    ),
+    ("write card", [("press", "push button", "写入", None)], ["写入 FF"]),
     ("close", [("press", "push button", "关闭串口", None)], ["串口已关闭"]),
     ("open again", [("press", "push button", "打开串口", None)], ["串口已打开"]),
     (
