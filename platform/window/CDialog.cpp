@@ -142,8 +142,14 @@ void CDialog::BuildSystemMenu() {
     minimise->setData(SC_MINIMIZE);
     minimise->setEnabled(m_template.style & WS_MINIMIZEBOX);
     m_systemMenu->addSeparator();
-    QAction* close = m_systemMenu->addAction(QStringLiteral("关闭(&C)\tAlt+F4"));
+    QAction* close = m_systemMenu->addAction(QStringLiteral("关闭(&C)"));
     close->setData(SC_CLOSE);
+    // The key as the action's shortcut, not as text after a tab: a screen
+    // reader reads it as the entry's shortcut instead of as part of its name.
+    // Only the open menu takes it; the window manager closes the window.
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    close->setShortcutContext(Qt::WidgetShortcut);
+    close->setShortcutVisibleInContextMenu(true);
     QObject::connect(m_systemMenu, &QMenu::triggered, m_pWindow, [this](QAction* action) {
         const UINT id = action->data().toUInt();
         RunHandler([this, id] { OnSysCommand(id); });
@@ -367,9 +373,20 @@ QMenu* CDialog::GetSystemMenu() const {
     return m_systemMenu;
 }
 
-void CDialog::ShowSystemMenu(const QPoint& screenPoint) {
-    if (m_systemMenu)
-        m_systemMenu->popup(screenPoint);
+void CDialog::ShowSystemMenu(const QPoint& screenPoint, bool byKeyboard) {
+    if (!m_systemMenu)
+        return;
+    m_systemMenu->popup(screenPoint);
+    // Asked for by keyboard, the menu opens on its first entry, which a
+    // screen reader then reads.
+    if (!byKeyboard)
+        return;
+    for (QAction* action : m_systemMenu->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+            m_systemMenu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 bool CDialog::TriggerSystemMenuItem(UINT id) {

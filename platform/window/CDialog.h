@@ -91,7 +91,7 @@ public:
     void AppendSystemMenuSeparator();
     void AppendSystemMenuItem(UINT id, const QString& text);
     QMenu* GetSystemMenu() const;
-    void ShowSystemMenu(const QPoint& screenPoint);
+    void ShowSystemMenu(const QPoint& screenPoint, bool byKeyboard = false);
     // Runs an entry of the system menu as if it had been chosen.
     bool TriggerSystemMenuItem(UINT id);
 

@@ -1,6 +1,7 @@
 #include "platform/window/CDialogWindow.h"
 
 #include "platform/window/CDialog.h"
+#include "platform/window/CFocusMark.h"
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/HandlerBoundary.h"
@@ -34,7 +35,7 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
     systemMenuKey->setContext(Qt::WindowShortcut);
     connect(systemMenuKey, &QShortcut::activated, this, [this] {
         if (m_pOwner)
-            m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+            m_pOwner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)), true);
     });
     // Shift+F10 and the Menu key, the desktop's keys for a context menu. Taken
     // before the control sees them: a list would swallow the Menu key's request.
@@ -47,9 +48,12 @@ CDialogWindow::CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags fl
                 RequestKeyboardContextMenu();
         });
     }
+    m_pFocusMark = new CFocusMark(this);
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (m_pOwner && now && now->window() == this)
+            const bool here = now && now->window() == this;
+            m_pFocusMark->Follow(here ? now : nullptr);
+            if (m_pOwner && here)
                 m_pOwner->HandleFocusChange(now);
         });
 }
@@ -138,7 +142,8 @@ void CDialogWindow::RequestKeyboardContextMenu() {
 void CDialogWindow::ShowKeyboardSystemMenu() {
     QWidget* focus = QApplication::focusWidget();
     m_pOwner->ShowSystemMenu(focus && focus->window() == this ? KeyboardMenuPoint(focus)
-                                                              : mapToGlobal(QPoint(0, 0)));
+                                                              : mapToGlobal(QPoint(0, 0)),
+                             true);
 }
 
 void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {

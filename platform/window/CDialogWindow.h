@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class CDialog;
+class CFocusMark;
 
 // The Qt window of a CDialog. It hands the keyboard, the close box, the
 // context menu and focus changes to its dialog, which plays the classic
@@ -40,5 +41,6 @@ private:
 
     CDialog* m_pOwner;
     bool m_bEnding = false;
+    CFocusMark* m_pFocusMark;
     QMetaObject::Connection m_focusConnection;
 };

@@ -391,7 +391,8 @@ void CMultiLineEdit::Changed(qsizetype from, const QString& removed, qsizetype i
     AdjustScrollBars();
     if (row <= FirstVisibleRow() + RowsInView())
         viewport()->update();
-    if (QAccessible::isActive()) {
+    // A hidden box is not on the bus: what changes in it concerns nobody.
+    if (QAccessible::isActive() && !isHidden()) {
         if (!removed.isEmpty()) {
             QAccessibleTextRemoveEvent event(this, static_cast<int>(from), removed);
             QAccessible::updateAccessibility(&event);
@@ -491,7 +492,7 @@ void CMultiLineEdit::MoveCursor(qsizetype offset, bool keepAnchor) {
     if (hadSelection || HasSelection())
         viewport()->update();
     UpdateCaret();
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && !isHidden()) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(m_nCursor));
         QAccessible::updateAccessibility(&moved);
         if (hadSelection || HasSelection()) {

@@ -1,12 +1,15 @@
 #include "platform/window/ControlAccessibility.h"
 
+#include "platform/window/CAnnouncer.h"
 #include "platform/window/CDialogWindow.h"
+#include "platform/window/CFocusMark.h"
 #include "platform/window/ControlProperties.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFocusFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +17,10 @@
 #include <mutex>
 
 namespace {
-// A dialog's controls as Qt lists a widget's children, without the empty
-// statics: a screen reader has nothing to read there.
+// A dialog's controls as Qt lists a widget's children, without what the
+// operator cannot meet: the empty statics, which show nothing, the template's
+// hidden controls, which a screen reader must not offer to press, and the
+// window's announcer, which has nothing on the screen.
 class CDialogWindowAccessible : public QAccessibleWidget {
 public:
     explicit CDialogWindowAccessible(QWidget* window)
@@ -24,15 +29,14 @@ public:
     int childCount() const override { return static_cast<int>(Children().size()); }
 
     QAccessibleInterface* child(int index) const override {
-        const QList<QWidget*> children = Children();
+        const QList<QObject*> children = Children();
         return index >= 0 && index < children.size()
                    ? QAccessible::queryAccessibleInterface(children[index])
                    : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? static_cast<int>(Children().indexOf(qobject_cast<QWidget*>(child->object())))
-                     : -1;
+        return child ? static_cast<int>(Children().indexOf(child->object())) : -1;
     }
 
 private:
@@ -42,11 +46,12 @@ private:
                label->pixmap().isNull() && !AttachedController(label);
     }
 
-    QList<QWidget*> Children() const {
-        QList<QWidget*> children;
+    QList<QObject*> Children() const {
+        QList<QObject*> children;
         for (QObject* object : widget()->children()) {
             auto* child = qobject_cast<QWidget*>(object);
-            if (child && !child->isWindow() && !qobject_cast<QFocusFrame*>(child) &&
+            if (child && !child->isWindow() && !child->isHidden() &&
+                !qobject_cast<QFocusFrame*>(child) && !qobject_cast<CFocusMark*>(child) &&
                 !qobject_cast<QMenu*>(child) && !IsEmptyStatic(child))
                 children.append(child);
         }
@@ -56,9 +61,40 @@ private:
 
 // A drop-down: named by its label, its value the shown text; its children are
 // the opened list and, in an editable one, the edit field.
-class CComboAccessible : public QAccessibleWidget {
+// A drop-down list (not editable) also reads its shown entry as its text,
+// which is where screen readers without the selection interface look for it.
+class CComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit CComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface && !Combo()->isEditable())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface: the shown entry, read only, nothing selected.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return Combo()->currentText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Combo()->currentText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
 
     int childCount() const override { return Combo()->lineEdit() ? 2 : 1; }
 
@@ -274,4 +310,61 @@ QAccessibleInterface* CreateControlAccessible(const QString& className, QObject*
 void InstallControlAccessibility() {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&CreateControlAccessible); });
+}
+
+namespace {
+// The opened list's current item reads as focused for as long as it is
+// current, the list closed too: a closed list has no current item (the box
+// keeps its own), and a screen reader is told that the focus left it.
+class CClosedListFocus : public QObject {
+public:
+    explicit CClosedListFocus(QComboBox* combo) : QObject(combo), m_combo(combo) {
+        combo->view()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == m_combo->view())
+            TellFocusGone();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void TellFocusGone() const {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_combo->view());
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        const QModelIndex current = m_combo->view()->currentIndex();
+        if (!table || !current.isValid())
+            return;
+        QAccessibleInterface* item = table->cellAt(current.row(), current.column());
+        m_combo->view()->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                           QItemSelectionModel::NoUpdate);
+        if (!item)
+            return;
+        QAccessible::State changed;
+        changed.focused = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    QComboBox* m_combo;
+};
+} // namespace
+
+void FollowShownEntry(QComboBox* combo) {
+    new CClosedListFocus(combo);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        // The opened list's selection is what assistive technology reads as
+        // the chosen entry: the shown one, and none when the box shows none.
+        if (QItemSelectionModel* selection = combo->view()->selectionModel()) {
+            if (index < 0)
+                selection->clear();
+            else
+                selection->select(combo->model()->index(index, combo->modelColumn()),
+                                  QItemSelectionModel::ClearAndSelect);
+        }
+        // Up and Down in a closed list change the shown entry and nothing
+        // else a screen reader would speak; an editable one has its field.
+        if (index >= 0 && !combo->isEditable() && combo->hasFocus() && !combo->view()->isVisible())
+            CAnnouncer::Of(combo->window())->Announce(combo->currentText());
+    });
 }

@@ -8,3 +8,9 @@
 //
 // Installs the accessibility factory once; later calls do nothing.
 void InstallControlAccessibility();
+
+class QComboBox;
+
+// Keeps a drop-down's chosen entry the selected item of its list, and tells a
+// screen reader the entry that Up or Down shows in a closed list.
+void FollowShownEntry(QComboBox* combo);

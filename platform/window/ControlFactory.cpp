@@ -6,6 +6,7 @@
 
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/CSteadyCaret.h"
+#include "platform/window/ControlAccessibility.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/DialogUnits.h"
 #include "platform/window/DisabledText.h"
@@ -98,6 +99,7 @@ QWidget* CreateCombo(const DialogItem& item, QWidget* window) {
     const bool editable = (item.style & 0x3u) == CBS_DROPDOWN;
     combo->setEditable(editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    FollowShownEntry(combo);
     if (!editable)
         combo->setStyle(DropDownListStyle());
     if (editable) {

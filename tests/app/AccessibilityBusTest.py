@@ -11,6 +11,7 @@ import sys
 import time
 
 import pyatspi
+import SpokenSession
 from gi.repository import GLib
 
 TOOL = os.environ["DRIVE_TOOL"]
@@ -213,13 +214,70 @@ def main():
             if not wait_for(lambda: ("image", "串口已关闭") in renamed, 5):
                 fail("no name change was announced for the closed lamp: %r" % renamed)
 
-        # The personnel window, through the button the window keeps hidden.
-        personnel_button = find(main_window, "push button", "管理人员信息")
-        if not personnel_button:
-            fail("no hidden personnel button on the bus")
-            return
-        press(personnel_button)
-        personnel = wait_for(lambda: window(app, "人员管理"), 10)
+        # Only what the operator can meet is on the bus.
+        for control in main_window:
+            if not control.getState().contains(pyatspi.STATE_SHOWING):
+                fail("a hidden control is on the bus: %s %r" % (control.getRoleName(), control.name))
+        run_spoken_session(app, main_window)
+    finally:
+        tool.kill()
+        tool.wait()
+    check_personnel_window()
+
+
+def run_spoken_session(app, main_window):
+    """The spoken outcomes, on the bus events a screen reader speaks."""
+    said = []
+    seen_alerts = []
+
+    def on_showing(event):
+        if event.detail1 and event.source.getRoleName() == "notification":
+            said.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    # Nothing hidden speaks up: the hidden send box changes on every request.
+    hidden_changes = []
+
+    def on_text_change(event):
+        if not event.source.getState().contains(pyatspi.STATE_SHOWING):
+            hidden_changes.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_text_change, "object:text-changed")
+    start = [0]
+
+    def heard():
+        for text in SpokenSession.alerts(app):
+            if text not in seen_alerts:
+                seen_alerts.append(text)
+                said.append(text)
+        return said[start[0]:]
+
+    def mark():
+        start[0] = len(said)
+
+    session = SpokenSession.Session(
+        app, main_window, int(os.environ["DRIVE_SIM_PID"]), heard, mark
+    )
+    record = session.run()
+    session.judge(record)
+    for step, what in record:
+        print("%s: %s" % (step, " | ".join(what)))
+    for text in session.failures:
+        fail("spoken outcomes: " + text)
+    if hidden_changes:
+        fail("hidden controls told of text changes: %r" % sorted(set(hidden_changes)))
+
+
+def check_personnel_window():
+    """The personnel window, which the main window offers no way to, alone."""
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    with open(LOG + ".personnel", "w") as log:
+        probe = subprocess.Popen(
+            [os.environ["PERSONNEL_PROBE"]], env=environment, stdout=log, stderr=subprocess.STDOUT
+        )
+    try:
+        app = wait_for(lambda: application(probe.pid))
+        personnel = app and wait_for(lambda: window(app, "人员管理"), 10)
         if not personnel:
             fail("the personnel window did not open")
             return
@@ -235,8 +293,8 @@ def main():
             if cells.nRows and cells.nColumns > 1 and cells.getAccessibleAt(0, 1).name != "阿吴":
                 fail("the personnel table's first name is %r" % cells.getAccessibleAt(0, 1).name)
     finally:
-        tool.kill()
-        tool.wait()
+        probe.kill()
+        probe.wait()
 
 
 main()

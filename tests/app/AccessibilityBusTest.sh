@@ -14,7 +14,7 @@ for n in $(seq 1 16); do
     [ "$n" -eq "$DRIVE_COM" ] || ln -s /nonexistent "$QLN72T_PORT_DIR/COM$n"
 done
 
-export DRIVE_TOOL DRIVE_DEVICE DRIVE_LOG="$DRIVE_DIR/tool.log"
+export DRIVE_TOOL DRIVE_DEVICE DRIVE_SIM_PID DRIVE_LOG="$DRIVE_DIR/tool.log"
 # The screen reader's side runs on the system's Python, which has pyatspi.
 if ! dbus-run-session -- /usr/bin/python3 "$QLN72T_SOURCE_DIR/tests/app/AccessibilityBusTest.py" \
     2>"$DRIVE_DIR/bus.err"; then

@@ -6,6 +6,7 @@
 #include "platform/window/MessageBoxService.h"
 #include "ui/main/CSetupDlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -81,6 +82,32 @@ TEST(SetupApp, AboutBoxFromTheSystemMenuShowsTheSameContentEachTime) {
         EXPECT_EQ(wrong, 0) << "of " << opaque << " opaque pixels";
     }
     EXPECT_FALSE(dialog.IsEnded());
+    qunsetenv("QLN72T_PORT_DIR");
+}
+
+TEST(SetupApp, AboutBoxIsReadWholeAndItsIconByName) {
+    QTemporaryDir ports;
+    qputenv("QLN72T_PORT_DIR", QFile::encodeName(ports.path()));
+    CSetupDlg dialog;
+    CSetupApp::PrepareMainWindow(dialog);
+    ASSERT_TRUE(dialog.Create());
+    QString iconName;
+    QString buttonReads;
+    WhenModal(&dialog, [&](CDialog& about) {
+        for (QWidget* control : about.GetControls())
+            if (auto* label = qobject_cast<QLabel*>(control); label && !label->pixmap().isNull())
+                iconName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(about.GetDlgItem(1));
+        buttonReads = ok->text(QAccessible::Name) + u'|' + ok->text(QAccessible::Description);
+        QTest::keyClick(about.GetWindow(), Qt::Key_Escape);
+    });
+    ASSERT_TRUE(dialog.TriggerSystemMenuItem(IDM_ABOUTBOX));
+    EXPECT_EQ(iconName, QApplication::applicationDisplayName());
+    EXPECT_FALSE(iconName.isEmpty());
+    // The short version line, which screen readers pass over in a dialog's
+    // text, is read with the button the focus is on.
+    EXPECT_TRUE(buttonReads.startsWith(QString::fromUtf8("确定|2019.9.1 版 www.")))
+        << buttonReads.toStdString();
     qunsetenv("QLN72T_PORT_DIR");
 }
 

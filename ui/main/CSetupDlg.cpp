@@ -84,6 +84,11 @@ const CByteGlyphs& ReceiveEchoGlyphs() {
     return glyphs;
 }
 
+// What the lamp says, and what the window tells a screen reader on a change.
+QString PortStateText(bool open) {
+    return open ? QStringLiteral("串口已打开") : QStringLiteral("串口已关闭");
+}
+
 void SelectEntry(CComboBox& combo, const char* text) {
     combo.SetCurSel(combo.FindStringExact(-1, QString::fromUtf8(text)));
 }
@@ -231,6 +236,7 @@ bool CSetupDlg::OnInitDialog() {
     KeepCaptionsWhole();
     // The lamp tells the operator at a glance whether the port is open.
     ShowDlgItem(IDC_PORT_LAMP, true);
+    m_announcer.Attach(*this);
     return true;
 }
 
@@ -282,10 +288,8 @@ void CSetupDlg::ShowLamp(HICON icon) {
     if (shown.isNull())
         shown = IconToQIcon(icon);
     // The blinking lamp says what it means, not which of its icons shows.
-    const QString name = m_bOpening                ? QStringLiteral("串口正在打开")
-                         : icon == m_hIconPortOpen ? QStringLiteral("串口已打开")
-                                                   : QStringLiteral("串口已关闭");
-    m_portLamp.SetIcon(shown, name);
+    m_portLamp.SetIcon(shown, m_bOpening ? QStringLiteral("串口正在打开")
+                                         : PortStateText(icon == m_hIconPortOpen));
 }
 
 void CSetupDlg::OnOpenPort() {
@@ -338,6 +342,7 @@ void CSetupDlg::CompleteOpen() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("关闭串口"));
     m_bPortOpen = 1;
     KillTimer(TIMER_PORT_SCAN);
+    m_announcer.Say(PortStateText(true));
     // Said once, on opening: over raw TCP the four lists do not reach the line.
     if (const QString notice = m_comm.NetworkNotice(); !notice.isEmpty())
         AfxMessageBox(notice);
@@ -388,6 +393,7 @@ void CSetupDlg::ClosePort() {
     SetDlgItemText(IDC_OPEN_PORT, QStringLiteral("打开串口"));
     m_bPortOpen = 0;
     SetTimer(TIMER_PORT_SCAN, m_nPortScanMs);
+    m_announcer.Say(PortStateText(false));
 }
 
 void CSetupDlg::OnLinkLost() {
@@ -420,6 +426,7 @@ void CSetupDlg::SendRequestText(const QString& text) {
     ByteVector bytes;
     HexTextToBytes(m_strSend.toStdString(), bytes);
     m_comm.SetOutput(bytes);
+    m_announcer.RequestSent();
 }
 
 bool CSetupDlg::RefuseWhenClosed() {
@@ -624,6 +631,7 @@ void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
     case ReplyKind::OtherShort:
         break;
     }
+    m_announcer.ReplyCompleted(report.Bytes(), meaning, m_nCurAddress);
 }
 
 void CSetupDlg::OnClearReceive() {

@@ -13,6 +13,7 @@
 #include "res/ResourceIds.h"
 #include "serial/CMSComm.h"
 #include "serial/CPortScanner.h"
+#include "ui/main/COutcomeAnnouncer.h"
 #include "ui/main/CPortListCombo.h"
 
 #include <QIcon>
@@ -82,6 +83,7 @@ public:
     // Length of the receive text field (three characters a byte echoed).
     qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
     const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
+    COutcomeAnnouncer& Announcer() { return m_announcer; }
 
 protected:
     bool OnInitDialog() override;
@@ -185,4 +187,5 @@ private:
     bool m_bLampLit = false; // the blinking lamp shows the open icon now
 
     std::function<void()> m_aboutBox;
+    COutcomeAnnouncer m_announcer;
 };

@@ -5,10 +5,16 @@
 #include "DialogTestSupport.h"
 
 #include "platform/window/AccessibleNames.h"
+#include "platform/window/CAnnouncer.h"
+#include "tests/support/FocusMarkMeasure.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,8 +163,12 @@ TEST_F(AccessibleNames, AnEmptyStaticIsNotAmongTheWindowsChildrenUntilItShowsTex
     };
     EXPECT_FALSE(listed());
     EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(empty)), -1);
-    // Every other control is there, in order.
-    EXPECT_EQ(window->childCount(), static_cast<int>(m_dlg.GetControls().size()) - 1);
+    // Every other control on the screen is there, in order; the hidden ones,
+    // which the operator never meets, are not.
+    const auto shown = std::count_if(m_dlg.GetControls().begin(), m_dlg.GetControls().end(),
+                                     [](const QWidget* control) { return !control->isHidden(); });
+    EXPECT_EQ(window->childCount(), static_cast<int>(shown) - 1);
+    EXPECT_EQ(window->indexOfChild(Of(ID_HIDDEN_EDIT)), -1);
     for (int i = 0; i < window->childCount(); ++i)
         EXPECT_EQ(window->indexOfChild(window->child(i)), i);
 
@@ -181,3 +191,119 @@ TEST(AccessibleNaming, TheRuleReadsPositionsNotTemplateOrder) {
     }
 }
 } // namespace
+
+TEST_F(AccessibleNames, EveryTabStopShowsItsFocusAroundItAndLeavesItsOwnPixels) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QWidget* window = m_dlg.GetWindow();
+    const std::vector<QWidget*> stops = TabStops(window);
+    ASSERT_GE(stops.size(), 10u);
+    for (QWidget* control : stops) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        const FocusMarkFigure figure =
+            MeasureFocusMark(window, control, FarthestStop(stops, control));
+        EXPECT_GE(figure.changed, figure.outline);
+        EXPECT_EQ(figure.ownChanged, 0);
+    }
+}
+
+TEST_F(AccessibleNames, TheFocusMarkFollowsItsControlAndLeavesWithTheFocus) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    auto* mark = m_dlg.GetWindow()->findChild<CFocusMark*>();
+    ASSERT_NE(mark, nullptr);
+    QWidget* edit = m_dlg.GetDlgItem(ID_ADDRESS);
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(mark->isVisible());
+    edit->move(edit->pos() + QPoint(10, 5));
+    const int margin = CFocusMark::GAP + CFocusMark::WIDTH;
+    EXPECT_EQ(mark->geometry(), edit->geometry().adjusted(-margin, -margin, margin, margin));
+    // The focus inside an editable list is the list's.
+    auto* baud = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_BAUD));
+    baud->lineEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(mark->Target(), baud);
+    // Not a control of the window's: no mark, and none on the bus.
+    mark->Follow(nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
+    EXPECT_EQ(window->indexOfChild(QAccessible::queryAccessibleInterface(mark)), -1);
+}
+
+TEST_F(AccessibleNames, TheWindowMenuByKeyboardOpensOnItsFirstEntryAndNamesNoKeys) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    QMenu* menu = m_dlg.GetSystemMenu();
+    m_dlg.ShowSystemMenu(m_dlg.GetWindow()->mapToGlobal(QPoint(10, 10)), true);
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    QAction* first = nullptr;
+    for (QAction* action : menu->actions())
+        if (!first && !action->isSeparator() && action->isEnabled())
+            first = action;
+    EXPECT_EQ(menu->activeAction(), first);
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+    bool closeSeen = false;
+    for (int i = 0; i < items->childCount(); ++i) {
+        const QString name = items->child(i)->text(QAccessible::Name);
+        EXPECT_FALSE(name.contains(u'\t')) << name.toStdString();
+        if (name.startsWith(QStringLiteral("关闭"))) {
+            closeSeen = true;
+            EXPECT_EQ(items->child(i)->text(QAccessible::Accelerator), QStringLiteral("Alt+F4"));
+        }
+    }
+    EXPECT_TRUE(closeSeen);
+    menu->hide();
+    // By mouse it opens with nothing chosen.
+    m_dlg.ShowSystemMenu(m_dlg.GetWindow()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->activeAction(), nullptr);
+    menu->hide();
+}
+
+TEST_F(AccessibleNames, AListShowsItsChosenEntrySelectedAndNoneFocusedOnceClosed) {
+    ASSERT_TRUE(ShowActive(m_dlg));
+    auto* port = qobject_cast<QComboBox*>(m_dlg.GetDlgItem(ID_PORT));
+    port->addItems({QStringLiteral("COM1"), QStringLiteral("COM3")});
+    port->setCurrentIndex(1);
+    port->setFocus();
+    port->showPopup();
+    ASSERT_TRUE(WaitFor([&] { return port->view()->isVisible(); }));
+    port->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return !port->view()->isVisible(); }));
+    QAccessibleTableInterface* items = Of(ID_PORT)->child(0)->tableInterface();
+    ASSERT_NE(items, nullptr);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(items->cellAt(row, 0)->state().focused);
+        EXPECT_EQ(items->cellAt(row, 0)->state().selected, row == 1);
+    }
+    // Still the box's own choice, and the keys still move it.
+    EXPECT_EQ(port->currentIndex(), 1);
+    QTest::keyClick(port, Qt::Key_Up);
+    EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
+    EXPECT_TRUE(items->cellAt(0, 0)->state().selected);
+}
+
+TEST_F(AccessibleNames, AnAnnouncementIsANotificationThatAppearsEachTimeAndShowsNothing) {
+    CAnnouncer* announcer = CAnnouncer::Of(m_dlg.GetWindow());
+    EXPECT_EQ(CAnnouncer::Of(m_dlg.GetWindow()), announcer);
+    EXPECT_EQ(announcer->Current(), nullptr);
+    announcer->Announce(QStringLiteral("串口已打开"));
+    CAnnouncement* first = announcer->Current();
+    announcer->Announce(QStringLiteral("串口已打开"));
+    CAnnouncement* second = announcer->Current();
+    // The same text again is a new appearance; the one before stays readable.
+    ASSERT_NE(first, second);
+    EXPECT_EQ(announcer->Count(), 2);
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(second);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->role(), QAccessible::Notification);
+    EXPECT_EQ(said->text(QAccessible::Name), QStringLiteral("串口已打开"));
+    EXPECT_FALSE(said->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
+              QStringLiteral("串口已打开"));
+    // Not a control of the window's, and no pixels.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.GetWindow());
+    EXPECT_EQ(window->indexOfChild(said), -1);
+    EXPECT_EQ(said->parent()->role(), QAccessible::Application);
+    EXPECT_TRUE(said->rect().isEmpty());
+}

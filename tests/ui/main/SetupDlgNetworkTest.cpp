@@ -34,8 +34,11 @@ TEST_F(SetupWindow, AComNameMappedToASerialServerReadsAddressAndCardAndFindsTheL
     EXPECT_FALSE(CSerialServer::HasConnection(server.RfcPort()));
     Combo(IDC_PORT_LIST)->setCurrentIndex(Combo(IDC_PORT_LIST)->findText("COM5"));
     Click(IDC_OPEN_PORT);
+    // Told once the connection is made, not at the press.
+    EXPECT_EQ(m_dlg->Announcer().SaidCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return m_dlg->IsPortOpen(); }));
     ExpectNoBox();
+    EXPECT_EQ(m_dlg->Announcer().LastSaid(), S("串口已打开"));
     EXPECT_FALSE(m_dlg->IsPortOpening());
     EXPECT_EQ(Text(IDC_OPEN_PORT), S("关闭串口"));
     EXPECT_EQ(m_dlg->Comm().DevicePath(), server.RfcUrl());
