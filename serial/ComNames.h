@@ -16,6 +16,28 @@ QString ComPortDirectory();
 // "COM" and the number in decimal.
 QString ComPortName(int n);
 
+// What a port name the operator gives (a --port value, an entry of
+// QLN72T_PORT, a link's name in the port folder) stands for. A name that
+// begins with COM, in any letter case, is a COM name and must be one of
+// COM1..COM16 exactly as ComPortName spells the number: "COMX", "COM05" or
+// "COM5 x" is refused, never read as some COM number. A URL (rfc2217://,
+// socket://) is a network port; anything else is a device.
+struct CPortName {
+    enum class Kind {
+        Refused, // strReason says why, naming the value
+        Com,     // nCom is the number, strName its one spelling
+        Device,  // strName is the device's path; a bare name is under /dev
+        Url,     // strName is the URL as written
+    };
+    Kind kind = Kind::Refused;
+    int nCom = 0;
+    QString strName;
+    QString strReason;
+
+    bool IsRefused() const { return kind == Kind::Refused; }
+};
+CPortName ClassifyPortName(const QString& text);
+
 // The device COMn names: the target of the link COMn in the port directory
 // when there is one (a URL target, rfc2217:// or socket://, as written), else
 // DefaultComDevice(n). Empty for numbers outside 1..16.

@@ -1084,6 +1084,17 @@ with 0 when no sensor failed, 1 when one did.
     </message>
 </context>
 <context>
+    <name>CPortName</name>
+    <message>
+        <source>串口名是空的：应为 COM 名、设备路径或 URL。</source>
+        <translation>the port name is empty: give a COM name, a device path or a URL.</translation>
+    </message>
+    <message>
+        <source>串口名“%1”无效：以 COM 开头的串口名应为 COM%2～COM%3，数字不带前导零，后面不能再有别的字符。</source>
+        <translation>port &quot;%1&quot; is not valid: a name that begins with COM must be COM%2 to COM%3, with no leading zero and nothing after the number.</translation>
+    </message>
+</context>
+<context>
     <name>CSystemError</name>
     <message>
         <source>没有访问权限</source>
