@@ -4,6 +4,7 @@
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
 #include "serial/NetworkAddress.h"
+#include "serial/PortHolder.h"
 #include "serial/PortLock.h"
 #include "serial/SystemErrors.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -282,6 +284,11 @@ void CMSComm::OpenPort(bool wait) {
     const CPortLock lock = ReadPortLock(device);
     if (lock.IsForeign())
         throw CCommError(PortLockRefusalText(PortLabel(), lock));
+    // A living holder is never overridden, by root either: the serial library
+    // takes a lock file it cannot read for stale and removes it, and knows
+    // nothing of kernel locks. Asked before the library touches the lock.
+    if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
+        throw CCommError(PortHolderText(PortLabel(), *holder));
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.
@@ -299,11 +306,27 @@ void CMSComm::OpenPort(bool wait) {
         // Read and write access was granted above, so a refusal here is the
         // driver's exclusive lock or a lock file: of another program, or one
         // left by a program that was killed, which this user may not remove.
-        if (error == QSerialPort::PermissionError)
-            throw CCommError(PortLockRefusalText(PortLabel(), ReadPortLock(device)));
+        if (error == QSerialPort::PermissionError) {
+            const CPortLock now = ReadPortLock(device);
+            const std::optional<CPortHolder> holder = FindPortHolder(device, now);
+            throw CCommError(holder ? PortHolderText(PortLabel(), *holder)
+                                    : PortLockRefusalText(PortLabel(), now));
+        }
         throw CCommError(
             tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
     }
+    // Held the way programs that write no lock file hold a port, so that they
+    // see it taken; and kept exclusive against a plain open (TIOCEXCL, which
+    // the serial library sets too). Another holder that came between the
+    // question above and the open is found here.
+    const int descriptor = static_cast<int>(m_port.handle());
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_port.close();
+        m_port.clearError();
+        throw CCommError(
+            PortHolderText(PortLabel(), FindPortHolder(device).value_or(CPortHolder{})));
+    }
+    ioctl(descriptor, TIOCEXCL);
     try {
         m_settings.ApplyTo(m_port, IsPseudoTerminalDevice(device));
     } catch (const CCommError&) {

@@ -139,9 +139,16 @@ CComPortProbe ProbeComPort(int n) {
     }
     const QByteArray native = QFile::encodeName(probe.strDevice);
     probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
-    if (probe.bUsable)
+    if (probe.bUsable) {
         probe.lock = ReadPortLock(probe.strDevice);
+        probe.node = DeviceNodeOf(probe.strDevice);
+        FindKernelLockHolders({&probe.node, 1}, {&probe.nKernelHolder, 1});
+    }
     return probe;
+}
+
+std::optional<CPortHolder> CComPortProbe::Holder() const {
+    return bUsable ? HolderOf(lock, nKernelHolder) : std::nullopt;
 }
 
 QStringList ComDevicesDeniedToUser() {

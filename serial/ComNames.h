@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comport/ComTable.h"
+#include "serial/PortHolder.h"
 #include "serial/PortLock.h"
 
 #include <QString>
@@ -46,7 +47,8 @@ QString ComDevicePath(int n);
 // True when COMn's device is a terminal with hardware behind it (sysfs classes
 // it as a tty, with a UART found for a serial-core port; or it is a pty
 // slave), this user may open it for reading and writing, and no other program
-// holds it (its lock file names no living process). The device itself is never
+// holds it (its lock file names no living process, and no process holds a
+// kernel lock on it, flock or a record lock). The device itself is never
 // opened, so probing changes no line state (DTR and RTS stay as they are).
 // A COMn linked to a network port's URL is present while the link exists.
 bool IsComPortPresent(int n);
@@ -54,10 +56,14 @@ bool IsComPortPresent(int n);
 // What IsComPortPresent looks at, for a caller that keeps it and asks again
 // later (the window's rescan).
 struct CComPortProbe {
-    QString strDevice;    // ComDevicePath(n)
-    bool bUsable = false; // a serial port this user may open for reading and writing
-    CPortLock lock;       // read only when bUsable
-    bool IsPresent() const { return bUsable && !lock.IsHeld(); }
+    QString strDevice;           // ComDevicePath(n)
+    bool bUsable = false;        // a serial port this user may open for reading and writing
+    CPortLock lock;              // read only when bUsable
+    CDeviceNode node;            // of a usable local device
+    long long nKernelHolder = 0; // as FindKernelLockHolders tells it
+    bool IsPresent() const { return bUsable && !lock.IsHeld() && nKernelHolder == 0; }
+    // Who holds the port as the probe found it, if anyone does.
+    std::optional<CPortHolder> Holder() const;
 };
 CComPortProbe ProbeComPort(int n);
 
