@@ -109,6 +109,9 @@ int CCliRun::ListPorts() {
     // Said aside: the list itself stays empty.
     if (targets.empty())
         m_err << NoPortText() << Qt::endl;
+    // A port another program holds is left out, and why is said aside.
+    if (const QString held = CMSComm::HeldPortsHint(); !held.isEmpty())
+        m_err << held << Qt::endl;
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
             PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},

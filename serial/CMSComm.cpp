@@ -82,6 +82,20 @@ QString CMSComm::NoPortFoundText() {
         .arg(directory);
 }
 
+QString CMSComm::HeldPortsHint() {
+    QStringList texts;
+    QStringList devices;
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        const CComPortProbe probe = ProbeComPort(n);
+        const std::optional<CPortHolder> holder = probe.Holder();
+        if (!holder || devices.contains(probe.strDevice))
+            continue;
+        devices << probe.strDevice;
+        texts << PortHolderText(tr("%1（%2）").arg(ComPortName(n), probe.strDevice), *holder);
+    }
+    return texts.join(QString());
+}
+
 QString CMSComm::PortLabel() const {
     return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
 }
@@ -254,12 +268,17 @@ void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
 void CMSComm::OpenPort(bool wait) {
     // No port chosen is most often an empty list, which for a user outside
     // the device's group is all the list ever shows: say why as well.
-    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
+    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0) {
+        // An empty list because other programs hold every port: say who.
+        const QString noneFree = NoPortFoundText().isEmpty() ? QString() : HeldPortsHint();
+        if (!noneFree.isEmpty())
+            throw CCommError(noneFree + DeniedDevicesHint());
         throw CCommError(NoPortFoundText() +
                          tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                             "再打开串口。")
                              .arg(m_nCommPort) +
                          DeniedDevicesHint());
+    }
     const QString device =
         m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
     if (CNetworkAddress::IsNetworkPortName(device)) {

@@ -84,10 +84,6 @@ void NoteHolder(const KernelLock& lock, std::span<const CDeviceNode> nodes,
             holders[i] = lock.pid;
     }
 }
-
-QString Translate(const char* text) {
-    return QCoreApplication::translate("CPortHolder", text);
-}
 } // namespace
 
 CDeviceNode DeviceNodeOf(const QString& devicePath) {
@@ -178,14 +174,16 @@ QString PortHolderText(const QString& portLabel, const CPortHolder& holder) {
     QString detail;
     if (holder.nPid != 0 || !holder.strLockPath.isEmpty()) {
         const QString who =
-            holder.nPid < 0 ? Translate("进程不明")
+            holder.nPid < 0 ? QCoreApplication::translate("CPortHolder", "进程不明")
             : holder.strName.isEmpty()
-                ? Translate("进程 %1").arg(holder.nPid)
-                : Translate("进程 %1 %2").arg(QString::number(holder.nPid), holder.strName);
-        const QString how = holder.strLockPath.isEmpty()
-                                ? Translate("它用 flock 锁住了设备")
-                                : Translate("锁文件 %1").arg(holder.strLockPath);
-        detail = Translate("（%1，%2）").arg(who, how);
+                ? QCoreApplication::translate("CPortHolder", "进程 %1").arg(holder.nPid)
+                : QCoreApplication::translate("CPortHolder", "进程 %1 %2")
+                      .arg(QString::number(holder.nPid), holder.strName);
+        const QString how =
+            holder.strLockPath.isEmpty()
+                ? QCoreApplication::translate("CPortHolder", "它用 flock 锁住了设备")
+                : QCoreApplication::translate("CPortHolder", "锁文件 %1").arg(holder.strLockPath);
+        detail = QCoreApplication::translate("CPortHolder", "（%1，%2）").arg(who, how);
     }
     return QCoreApplication::translate("CPortLock",
                                        "串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序"
