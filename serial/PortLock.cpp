@@ -155,7 +155,9 @@ QString ForeignText(const CPortLock& lock) {
 } // namespace
 
 long long PortLockOwner(const QByteArray& content) {
-    const QByteArray first = content.left(content.indexOf('\n')).trimmed();
+    // A file of one line may end without a newline.
+    const qsizetype end = content.indexOf('\n');
+    const QByteArray first = (end < 0 ? content : content.left(end)).trimmed();
     bool ok = false;
     const long long pid = first.toLongLong(&ok);
     if (ok)

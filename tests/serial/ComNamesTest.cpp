@@ -5,6 +5,7 @@
 #include "sim/PseudoTerminal.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/Nobody.h"
+#include "tests/support/PortHolders.h"
 #include "tests/support/SortedStringList.h"
 
 #include <QDir>
@@ -329,6 +330,7 @@ TEST_F(PortDirectory, EachChangeShowsAtTheNextScan) {
         bool withoutProbe = false; // nothing on disk changed
     };
     pid_t holder = 0;
+    std::unique_ptr<CPlantedHolder> flocker;
     CPseudoTerminal other;
     const Step steps[] = {
         {"a link made", [&] { LinkTo(5, QString::fromStdString(other.SlavePath())); }, true, true},
@@ -355,6 +357,14 @@ TEST_F(PortDirectory, EachChangeShowsAtTheNextScan) {
              waitpid(holder, nullptr, 0);
          },
          false, true, true},
+        // A kernel lock leaves no trace on disk: the scan sees it without probing.
+        {"a flock taken by a helper",
+         [&] {
+             flocker = std::make_unique<CPlantedHolder>(
+                 PortHolderKind{"flock", PortHolderKind::Way::Flock, true}, device);
+         },
+         false, false, true},
+        {"the flock's holder killed", [&] { flocker.reset(); }, false, true, true},
     };
     for (const Step& step : steps) {
         const int probes = scanner.ProbeCount();
