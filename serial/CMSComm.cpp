@@ -93,7 +93,7 @@ QString CMSComm::HeldPortsHint() {
         devices << probe.strDevice;
         texts << PortHolderText(tr("%1（%2）").arg(ComPortName(n), probe.strDevice), *holder);
     }
-    return texts.join(QString());
+    return texts.join(u'\n');
 }
 
 QString CMSComm::PortLabel() const {
