@@ -308,6 +308,11 @@ void CMSComm::OpenPort(bool wait) {
     // nothing of kernel locks. Asked before the library touches the lock.
     if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
         throw CCommError(PortHolderText(PortLabel(), *holder));
+    if (IsHeldExclusive(device)) {
+        CPortHolder exclusive;
+        exclusive.bExclusive = true;
+        throw CCommError(PortHolderText(PortLabel(), exclusive));
+    }
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -134,6 +135,17 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
     return read;
 }
 
+bool IsHeldExclusive(const QString& devicePath) {
+    const int fd = ::open(QFile::encodeName(devicePath).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    int exclusive = 0;
+    const bool held = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    ::close(fd);
+    return held;
+}
+
 QString ProcessName(long long pid) {
     if (pid <= 0)
         return {};
@@ -172,7 +184,9 @@ std::optional<CPortHolder> FindPortHolder(const QString& devicePath) {
 
 QString PortHolderText(const QString& portLabel, const CPortHolder& holder) {
     QString detail;
-    if (holder.nPid != 0 || !holder.strLockPath.isEmpty()) {
+    if (holder.bExclusive) {
+        detail = QCoreApplication::translate("CPortHolder", "（它以独占方式打开了设备）");
+    } else if (holder.nPid != 0 || !holder.strLockPath.isEmpty()) {
         const QString who =
             holder.nPid < 0 ? QCoreApplication::translate("CPortHolder", "进程不明")
             : holder.strName.isEmpty()

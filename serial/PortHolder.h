@@ -32,10 +32,17 @@ CDeviceNode DeviceNodeOf(const QString& devicePath);
 bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long long> holders);
 
 struct CPortHolder {
-    long long nPid = 0;  // -1 when the holder is not known by its id
-    QString strName;     // the program's name (/proc/PID/comm), empty when unreadable
-    QString strLockPath; // the lock file naming it; empty for a kernel lock
+    long long nPid = 0;      // -1 when the holder is not known by its id
+    QString strName;         // the program's name (/proc/PID/comm), empty when unreadable
+    QString strLockPath;     // the lock file naming it; empty for a kernel lock
+    bool bExclusive = false; // held by the terminal's exclusive mode, holder unknown
 };
+
+// Whether another program has the terminal open in exclusive mode (TIOCEXCL,
+// as screen and the serial library set it), which root passes unasked. Asked
+// of an open of its own, so only where the device is about to be opened
+// anyway, never while probing.
+bool IsHeldExclusive(const QString& devicePath);
 
 // The holder that a lock file read earlier and a kernel lock's holder (as
 // FindKernelLockHolders tells it) name: the lock file's living process first.

@@ -1050,6 +1050,10 @@ with 0 when no sensor failed, 1 when one did.
         <source>（%1，%2）</source>
         <translation> (%1, %2)</translation>
     </message>
+    <message>
+        <source>（它以独占方式打开了设备）</source>
+        <translation> (it has the device open in exclusive mode)</translation>
+    </message>
 </context>
 <context>
     <name>CPortLock</name>

@@ -12,8 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 namespace {
 constexpr int COM = 3;
@@ -168,6 +171,38 @@ TEST_F(HeldPort, AnOpenPortIsHeldWithFlockAndExclusiveMode) {
     }
     comm.SetPortOpen(false);
     EXPECT_EQ(FindPortHolder(Slave()), std::nullopt);
+}
+
+// screen writes no lock file and takes no flock but sets the exclusive mode,
+// which root passes: the opening asks the terminal and is refused, for root
+// and for nobody alike. (The scan cannot see it without opening the device.)
+TEST_F(HeldPort, AnExclusiveHolderSuchAsScreenIsRefusedForRootToo) {
+    if (QStandardPaths::findExecutable(QStringLiteral("screen")).isEmpty())
+        GTEST_SKIP() << "screen is not installed";
+    CPseudoTerminal terminal;
+    const pid_t screen = fork();
+    if (screen == 0) {
+        for (int to = 0; to < 3; ++to)
+            dup2(terminal.SlaveFd(), to);
+        setenv("TERM", "vt100", 1);
+        execlp("screen", "screen", "-D", "-m", m_pty.SlavePath().c_str(), nullptr);
+        _exit(127);
+    }
+    const auto exclusive = [&] {
+        int on = 0;
+        return ioctl(m_pty.SlaveFd(), TIOCGEXCL, &on) == 0 && on != 0;
+    };
+    for (int tries = 0; tries < 500 && !exclusive(); ++tries)
+        QThread::msleep(10);
+    ASSERT_TRUE(exclusive()) << "screen did not take the line";
+    const std::string refused = "串口 COM3 已被其他程序占用（它以独占方式打开了设备）";
+    EXPECT_NE(Look().find(refused), std::string::npos) << Look();
+    if (geteuid() == 0) {
+        const std::string nobody = RunInChild(true, Look);
+        EXPECT_NE(nobody.find(refused), std::string::npos) << nobody;
+    }
+    kill(screen, SIGTERM); // lets it remove its socket
+    waitpid(screen, nullptr, 0);
 }
 
 // The lock forms are told apart by content: a binary int only as the whole of
