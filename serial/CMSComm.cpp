@@ -308,7 +308,8 @@ void CMSComm::OpenPort(bool wait) {
     // nothing of kernel locks. Asked before the library touches the lock.
     if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
         throw CCommError(PortHolderText(PortLabel(), *holder));
-    if (IsHeldExclusive(device)) {
+    const CExclusiveCheck exclusiveCheck(device);
+    if (exclusiveCheck.IsHeld()) {
         CPortHolder exclusive;
         exclusive.bExclusive = true;
         throw CCommError(PortHolderText(PortLabel(), exclusive));

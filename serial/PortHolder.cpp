@@ -135,15 +135,17 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
     return read;
 }
 
-bool IsHeldExclusive(const QString& devicePath) {
-    const int fd = ::open(QFile::encodeName(devicePath).constData(),
-                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EBUSY;
+CExclusiveCheck::CExclusiveCheck(const QString& devicePath)
+    : m_fd(::open(QFile::encodeName(devicePath).constData(),
+                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     int exclusive = 0;
-    const bool held = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-    ::close(fd);
-    return held;
+    m_bHeld =
+        m_fd < 0 ? errno == EBUSY : ::ioctl(m_fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+CExclusiveCheck::~CExclusiveCheck() {
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString ProcessName(long long pid) {

@@ -41,8 +41,21 @@ struct CPortHolder {
 // Whether another program has the terminal open in exclusive mode (TIOCEXCL,
 // as screen and the serial library set it), which root passes unasked. Asked
 // of an open of its own, so only where the device is about to be opened
-// anyway, never while probing.
-bool IsHeldExclusive(const QString& devicePath);
+// anyway, never while probing; that open is kept while this lives, so that
+// the line's modem signals do not drop between it and the real open.
+class CExclusiveCheck {
+public:
+    explicit CExclusiveCheck(const QString& devicePath);
+    ~CExclusiveCheck();
+    CExclusiveCheck(const CExclusiveCheck&) = delete;
+    CExclusiveCheck& operator=(const CExclusiveCheck&) = delete;
+
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    int m_fd = -1;
+    bool m_bHeld = false;
+};
 
 // The holder that a lock file read earlier and a kernel lock's holder (as
 // FindKernelLockHolders tells it) name: the lock file's living process first.
