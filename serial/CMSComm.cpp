@@ -308,8 +308,11 @@ void CMSComm::OpenPort(bool wait) {
     // nothing of kernel locks. Asked before the library touches the lock.
     if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
         throw CCommError(PortHolderText(PortLabel(), *holder));
+    // A stale lock means the run that set the exclusive mode was killed; the
+    // mode stays on a pseudo-terminal whose other side is still open, and
+    // tells of no living holder then.
     const CExclusiveCheck exclusiveCheck(device);
-    if (exclusiveCheck.IsHeld()) {
+    if (!lock.IsStale() && exclusiveCheck.IsHeld()) {
         CPortHolder exclusive;
         exclusive.bExclusive = true;
         throw CCommError(PortHolderText(PortLabel(), exclusive));
