@@ -58,9 +58,10 @@ private:
     };
     struct Entry {
         CComPortProbe probe;
-        QByteArray deviceName; // the device's file name in its directory
-        int deviceWd = -1;     // the watch of that directory
-        QByteArray lockName;   // its lock file's name; empty when no lock is read
+        QByteArray deviceName;   // the device's file name in its directory
+        int deviceWd = -1;       // the watch of that directory
+        QByteArray lockName;     // its lock file's name; empty when no lock is read
+        QByteArray baseLockName; // the lock under the device's base name, if any
     };
 
     void ProbeAll();

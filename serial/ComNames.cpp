@@ -141,6 +141,7 @@ CComPortProbe ProbeComPort(int n) {
     probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
     if (probe.bUsable) {
         probe.lock = ReadPortLock(probe.strDevice);
+        probe.baseLock = ReadPortLockFile(PortLockBaseNameFilePath(probe.strDevice));
         probe.node = DeviceNodeOf(probe.strDevice);
         FindKernelLockHolders({&probe.node, 1}, {&probe.nKernelHolder, 1});
     }
@@ -148,7 +149,11 @@ CComPortProbe ProbeComPort(int n) {
 }
 
 std::optional<CPortHolder> CComPortProbe::Holder() const {
-    return bUsable ? HolderOf(lock, nKernelHolder) : std::nullopt;
+    if (!bUsable)
+        return std::nullopt;
+    if (std::optional<CPortHolder> holder = HolderOf(lock, 0))
+        return holder;
+    return HolderOf(baseLock, nKernelHolder);
 }
 
 QStringList ComDevicesDeniedToUser() {

@@ -59,9 +59,12 @@ struct CComPortProbe {
     QString strDevice;           // ComDevicePath(n)
     bool bUsable = false;        // a serial port this user may open for reading and writing
     CPortLock lock;              // read only when bUsable
+    CPortLock baseLock;          // under PortLockBaseNameFilePath, when that differs
     CDeviceNode node;            // of a usable local device
     long long nKernelHolder = 0; // as FindKernelLockHolders tells it
-    bool IsPresent() const { return bUsable && !lock.IsHeld() && nKernelHolder == 0; }
+    bool IsPresent() const {
+        return bUsable && !lock.IsHeld() && !baseLock.IsHeld() && nKernelHolder == 0;
+    }
     // Who holds the port as the probe found it, if anyone does.
     std::optional<CPortHolder> Holder() const;
 };

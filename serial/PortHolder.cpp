@@ -171,13 +171,16 @@ std::optional<CPortHolder> HolderOf(const CPortLock& lock, long long kernelHolde
 }
 
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath, const CPortLock& lock) {
+    if (std::optional<CPortHolder> holder = HolderOf(lock, 0))
+        return holder;
+    const CPortLock baseLock = ReadPortLockFile(PortLockBaseNameFilePath(devicePath));
     long long holder = 0;
-    if (!lock.IsHeld()) {
+    if (!baseLock.IsHeld()) {
         const CDeviceNode node = DeviceNodeOf(devicePath);
         if (node.bKnown)
             FindKernelLockHolders({&node, 1}, {&holder, 1});
     }
-    return HolderOf(lock, holder);
+    return HolderOf(baseLock, holder);
 }
 
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath) {

@@ -62,8 +62,9 @@ private:
 std::optional<CPortHolder> HolderOf(const CPortLock& lock, long long kernelHolder);
 
 // The process that holds the device now, if any: first a living process its
-// lock file names (lock already read by ReadPortLock), then the holder of a
-// kernel lock on the node. A lock file whose process is gone, or that is no
+// lock file names (lock already read by ReadPortLock) or the lock under its
+// base name (PortLockBaseNameFilePath) names, then the holder of a kernel
+// lock on the node. A lock file whose process is gone, or that is no
 // lock file at all, proves no holder.
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath, const CPortLock& lock);
 // The same, reading the lock file itself.

@@ -189,6 +189,14 @@ QString PortLockFilePath(const QString& devicePath) {
     return {};
 }
 
+QString PortLockBaseNameFilePath(const QString& devicePath) {
+    const QString path = PortLockFilePath(devicePath);
+    const QFileInfo device(devicePath);
+    const QString base =
+        QFileInfo(path).absolutePath() + QStringLiteral("/LCK..") + device.fileName();
+    return path.isEmpty() || device.fileName().isEmpty() || base == path ? QString() : base;
+}
+
 QStringList PortLockSearchDirectories() {
     QStringList directories;
     for (const char* directory : LOCK_DIRECTORIES) {

@@ -57,6 +57,12 @@ inline constexpr int PORT_LOCK_MAX_BYTES = 512;
 // written to.
 QString PortLockFilePath(const QString& devicePath);
 
+// The name programs of the UUCP family (cu) give the lock of a device in a
+// folder below /dev: "LCK.." and the device's file name alone (LCK..4 for
+// /dev/pts/4), in PortLockFilePath's directory. Only a living holder named
+// there counts; empty when the name is PortLockFilePath's own.
+QString PortLockBaseNameFilePath(const QString& devicePath);
+
 // The lock directories whose content can decide PortLockFilePath's answer,
 // in its search order: every one up to and including the first that is
 // readable and writable, which takes every device's file. Missing ones count,

@@ -76,8 +76,9 @@ TEST_F(HeldPort, EveryLivingHolderKeepsThePortAndIsNamedAndNoEndedOneDoes) {
         ASSERT_TRUE(holder.Ready());
         const bool kernel =
             kind.way == PortHolderKind::Way::Flock || kind.way == PortHolderKind::Way::Picocom;
-        const QString how = kernel ? QStringLiteral("它用 flock 锁住了设备")
-                                   : QStringLiteral("锁文件 ") + PortLockFilePath(Slave());
+        const QString how = kernel
+                                ? QStringLiteral("它用 flock 锁住了设备")
+                                : QStringLiteral("锁文件 ") + QFile::decodeName(holder.LockPath());
         const std::string held =
             QStringLiteral("串口 COM3 已被其他程序占用（进程 %1 %2，%3）：")
                 .arg(QString::number(holder.HeldBy()), CommName(holder.HeldBy()), how)

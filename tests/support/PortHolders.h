@@ -28,12 +28,13 @@
 
 struct PortHolderKind {
     enum class Way {
-        QtLock,      // "pid\nprogram\nhost\n", the serial library's own
-        TenCharLock, // the pid as ten ASCII characters and a newline
-        BinaryLock,  // the pid as a four-byte int
-        InitLock,    // ten characters naming process 1, which always runs
-        Flock,       // flock(LOCK_EX) on the open device, no lock file
-        Picocom,     // picocom on the line (flock, no lock file)
+        QtLock,       // "pid\nprogram\nhost\n", the serial library's own
+        TenCharLock,  // the pid as ten ASCII characters and a newline
+        BinaryLock,   // the pid as a four-byte int
+        InitLock,     // ten characters naming process 1, which always runs
+        BaseNameLock, // ten characters under the device's base name, as cu writes it
+        Flock,        // flock(LOCK_EX) on the open device, no lock file
+        Picocom,      // picocom on the line (flock, no lock file)
     };
     const char* what;
     Way way;
@@ -50,6 +51,8 @@ inline const std::vector<PortHolderKind>& PortHolderKinds() {
         {"a binary-int lock, living holder", Way::BinaryLock, true},
         {"a binary-int lock, ended holder", Way::BinaryLock, false},
         {"a ten-character lock naming process 1", Way::InitLock, true},
+        {"a lock under the device's base name (cu's), living holder", Way::BaseNameLock, true},
+        {"a lock under the device's base name (cu's), ended holder", Way::BaseNameLock, false},
         {"flock from a helper", Way::Flock, true},
         {"flock from a helper that has ended", Way::Flock, false},
         {"picocom on the line", Way::Picocom, true},
@@ -69,7 +72,9 @@ inline bool HasPicocom() {
 class CPlantedHolder {
 public:
     CPlantedHolder(const PortHolderKind& kind, const QString& device)
-        : m_lockPath(QFile::encodeName(PortLockFilePath(device))) {
+        : m_lockPath(QFile::encodeName(kind.way == PortHolderKind::Way::BaseNameLock
+                                           ? PortLockBaseNameFilePath(device)
+                                           : PortLockFilePath(device))) {
         using Way = PortHolderKind::Way;
         const QByteArray native = QFile::encodeName(device);
         switch (kind.way) {
@@ -107,7 +112,7 @@ public:
         const auto pid = static_cast<std::int32_t>(m_pid);
         if (kind.way == Way::QtLock)
             WriteLock(QByteArray::number(pid) + "\nqln-holder\nlocalhost\n");
-        else if (kind.way == Way::TenCharLock)
+        else if (kind.way == Way::TenCharLock || kind.way == Way::BaseNameLock)
             WriteLock(QByteArray::number(pid).rightJustified(10, ' ') + "\n");
         else if (kind.way == Way::BinaryLock)
             WriteLock(QByteArray(reinterpret_cast<const char*>(&pid), sizeof pid));
