@@ -112,6 +112,8 @@ int CCliRun::ListPorts() {
     // A port another program holds is left out, and why is said aside.
     if (const QString held = CMSComm::HeldPortsHint(); !held.isEmpty())
         m_err << held << Qt::endl;
+    for (const QString& misnamed : MisnamedPortLinks())
+        m_err << misnamed << Qt::endl;
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
             PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},

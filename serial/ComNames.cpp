@@ -4,6 +4,7 @@
 #include "serial/PortLock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -100,6 +101,25 @@ CPortName ClassifyPortName(const QString& text) {
     name.kind = CPortName::Kind::Device;
     name.strName = text.contains(u'/') ? text : QStringLiteral("/dev/") + text;
     return name;
+}
+
+QStringList MisnamedPortLinks() {
+    QStringList texts;
+    const QDir folder(ComPortDirectory());
+    for (const QString& entry : folder.entryList(
+             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!entry.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+            continue;
+        const CPortName name = ClassifyPortName(entry);
+        if (name.IsRefused())
+            texts << QCoreApplication::translate("CPortName", "端口目录中的“%1”不会被使用：%2")
+                         .arg(entry, name.strReason);
+        else if (name.strName != entry)
+            texts << QCoreApplication::translate("CPortName",
+                                                 "端口目录中的“%1”不会被使用：链接名要写作 %2。")
+                         .arg(entry, name.strName);
+    }
+    return texts;
 }
 
 QString ComDevicePath(int n) {

@@ -39,6 +39,12 @@ struct CPortName {
 };
 CPortName ClassifyPortName(const QString& text);
 
+// Entries of the port folder that look like COM names but are none of the
+// names looked up there (COM1..COM16 as ComPortName spells them: "com3",
+// "COM03", "COM17"), so that they map nothing; each as the operator's text
+// saying so and what the name should be.
+QStringList MisnamedPortLinks();
+
 // The device COMn names: the target of the link COMn in the port directory
 // when there is one (a URL target, rfc2217:// or socket://, as written), else
 // DefaultComDevice(n). Empty for numbers outside 1..16.

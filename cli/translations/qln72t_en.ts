@@ -1120,6 +1120,14 @@ with 0 when no sensor failed, 1 when one did.
         <source>串口名“%1”无效：以 COM 开头的串口名应为 COM%2～COM%3，数字不带前导零，后面不能再有别的字符。</source>
         <translation>port &quot;%1&quot; is not valid: a name that begins with COM must be COM%2 to COM%3, with no leading zero and nothing after the number.</translation>
     </message>
+    <message>
+        <source>端口目录中的“%1”不会被使用：%2</source>
+        <translation>&quot;%1&quot; in the port folder is not used: %2</translation>
+    </message>
+    <message>
+        <source>端口目录中的“%1”不会被使用：链接名要写作 %2。</source>
+        <translation>&quot;%1&quot; in the port folder is not used: name the link %2.</translation>
+    </message>
 </context>
 <context>
     <name>CSystemError</name>

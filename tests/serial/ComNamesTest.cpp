@@ -124,6 +124,24 @@ TEST(ComNames, OnlyTheOneSpellingOfAComNumberIsAComName) {
         EXPECT_EQ(ClassifyPortName(ComPortName(n)).nCom, n);
 }
 
+// A link in the port folder maps its name only when it is spelt as the
+// parser spells it; others are told, never taken for some other port.
+TEST_F(PortDirectory, MisnamedLinksAreToldAndMapNothing) {
+    const QString device = QString::fromStdString(Plug(3).SlavePath());
+    for (const char* name : {"com4", "COM05", "COMX", "COM17", "COM3.bak"})
+        ASSERT_TRUE(QFile::link(device, m_dir.filePath(QString::fromLatin1(name)))) << name;
+    ASSERT_TRUE(QFile::link(device, m_dir.filePath(QStringLiteral("README"))));
+    const QStringList told = MisnamedPortLinks();
+    ASSERT_EQ(told.size(), 5) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("“com4”不会被使用：链接名要写作 COM4")))
+        << told.join(u'\n').toStdString();
+    for (const char* name : {"COM05", "COMX", "COM17", "COM3.bak"})
+        EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("“%1”").arg(QLatin1String(name))))
+            << name;
+    EXPECT_NE(ComDevicePath(4), device) << "com4 maps nothing";
+    EXPECT_EQ(ComDevicePath(3), device);
+}
+
 TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
     CPseudoTerminal& pty = Plug(3);
     EXPECT_EQ(ComDevicePath(3), QString::fromStdString(pty.SlavePath()));
