@@ -135,9 +135,13 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
     return read;
 }
 
-CExclusiveCheck::CExclusiveCheck(const QString& devicePath)
-    : m_fd(::open(QFile::encodeName(devicePath).constData(),
-                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+CExclusiveCheck::CExclusiveCheck(const QString& devicePath) {
+    // Only a character device can be a terminal; nothing else is opened here.
+    const QByteArray native = QFile::encodeName(devicePath);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return;
+    m_fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int exclusive = 0;
     m_bHeld =
         m_fd < 0 ? errno == EBUSY : ::ioctl(m_fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
