@@ -21,6 +21,15 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+QByteArray LockFileName(const CPortLock& lock) {
+    return lock.strPath.isEmpty() ? QByteArray()
+                                  : QFile::encodeName(QFileInfo(lock.strPath).fileName());
+}
+
+bool IsNamed(const QByteArray& lockName, const char* name) {
+    return !lockName.isEmpty() && std::strcmp(lockName.constData(), name) == 0;
+}
+
 QByteArray DirectoryOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
@@ -44,10 +53,20 @@ bool CPortScanner::Scan() {
         ProbeAll();
         return true;
     }
+    // A kernel lock is taken and dropped without a trace in any directory:
+    // the kernel's table is asked at every scan.
+    std::array<CDeviceNode, COM_PORT_LAST + 1> nodes{};
+    std::array<long long, COM_PORT_LAST + 1> holders{};
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (m_entries[n].probe.bUsable)
+            nodes[n] = m_entries[n].probe.node;
+    FindKernelLockHolders(nodes, holders);
     unsigned present = 0;
     for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
-        const CComPortProbe& probe = m_entries[n].probe;
-        if (probe.bUsable && !probe.lock.IsHeldNow())
+        CComPortProbe& probe = m_entries[n].probe;
+        probe.nKernelHolder = holders[n];
+        if (probe.bUsable && !probe.lock.IsHeldNow() && !probe.baseLock.IsHeldNow() &&
+            probe.nKernelHolder == 0)
             present |= 1u << n;
     }
     const bool changed = present != m_present;
@@ -95,9 +114,8 @@ void CPortScanner::ProbeAll() {
         }
         entry.deviceName = device.mid(directory.size() + 1);
         entry.deviceWd = WatchOf(directory);
-        entry.lockName = entry.probe.lock.strPath.isEmpty()
-                             ? QByteArray()
-                             : QFile::encodeName(QFileInfo(entry.probe.lock.strPath).fileName());
+        entry.lockName = LockFileName(entry.probe.lock);
+        entry.baseLockName = LockFileName(entry.probe.baseLock);
         if (entry.probe.IsPresent())
             m_present |= 1u << n;
     }
@@ -170,8 +188,8 @@ bool CPortScanner::IsRelevant(int wd, const char* name) const {
             return true;
         for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
             const Entry& entry = m_entries[n];
-            if (watch.bLockDirectory && !entry.lockName.isEmpty() &&
-                std::strcmp(entry.lockName.constData(), name) == 0)
+            if (watch.bLockDirectory &&
+                (IsNamed(entry.lockName, name) || IsNamed(entry.baseLockName, name)))
                 return true;
             if (watch.bDeviceDirectory && entry.deviceWd == wd &&
                 std::strcmp(entry.deviceName.constData(), name) == 0)

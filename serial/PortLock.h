@@ -8,7 +8,8 @@
 // port open: "LCK.." and the device's path below /dev with "/" turned into
 // "_" (LCK..ttyUSB0, LCK..pts_4). QSerialPort writes its own format (the
 // process id on the first line); other programs write the process id as ten
-// ASCII characters. Both are read here.
+// ASCII characters, and some the process id as a binary int of four bytes.
+// All three are read here.
 //
 // The lock directory is writable by every user, so what stands under a lock
 // name may be anything: it is read only when it is a regular file (not a
@@ -56,6 +57,12 @@ inline constexpr int PORT_LOCK_MAX_BYTES = 512;
 // written to.
 QString PortLockFilePath(const QString& devicePath);
 
+// The name programs of the UUCP family (cu) give the lock of a device in a
+// folder below /dev: "LCK.." and the device's file name alone (LCK..4 for
+// /dev/pts/4), in PortLockFilePath's directory. Only a living holder named
+// there counts; empty when the name is PortLockFilePath's own.
+QString PortLockBaseNameFilePath(const QString& devicePath);
+
 // The lock directories whose content can decide PortLockFilePath's answer,
 // in its search order: every one up to and including the first that is
 // readable and writable, which takes every device's file. Missing ones count,
@@ -70,11 +77,12 @@ CPortLock ReadPortLock(const QString& devicePath);
 CPortLock ReadPortLockFile(const QString& lockPath);
 
 // The process id a lock file's content names: its first line, in decimal,
-// perhaps padded with blanks; 0 when it names none.
+// perhaps padded with blanks, or a binary int as the whole of a file of its
+// size; 0 when it names none.
 long long PortLockOwner(const QByteArray& content);
 
 // The operator's text for a port whose open was refused because of a lock:
-// who holds it; for a stale lock, which file it is, that no running program
+// who holds it (PortHolderText); for a stale lock, which file it is, that no running program
 // owns it and how to remove it; for something that is no lock file, what it
 // is and that it must go.
 QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock);
