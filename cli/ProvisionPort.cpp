@@ -183,11 +183,19 @@ void CProvisionPort::OnComm() {
         const ReplyMeaning meaning = InterpretReply(read.frame);
         if (meaning.kind != ReplyKind::AddressReply)
             continue;
-        if (m_state == State::Leaving)
-            m_lastHeard.restart();
-        else if (m_state == State::Waiting)
-            Found(meaning.address);
+        Heard(meaning.address);
     }
+}
+
+void CProvisionPort::Heard(int address) {
+    if (m_state == State::Leaving && address == m_nLeaving) {
+        m_lastHeard.restart();
+        return;
+    }
+    // Another address than the one the last sensor answers with is another
+    // sensor, however quickly it was swapped in.
+    if (m_state == State::Leaving || m_state == State::Waiting)
+        Found(address);
 }
 
 void CProvisionPort::OnLinkLost() {
@@ -259,7 +267,11 @@ void CProvisionPort::Found(int address) {
         // Set up already, by this run or the one its log continues: not renumbered.
         m_sensor.outcome = CSensorResult::Outcome::Skipped;
         m_sensor.errorKind = QStringLiteral("handed-out");
-        m_sensor.error = CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address);
+        m_sensor.error =
+            m_pool.IsFromLog(address)
+                ? CCli::tr("地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动")
+                      .arg(address)
+                : CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address);
         m_state = State::SettingUp;
         FinishSensor();
         return;
@@ -270,6 +282,11 @@ void CProvisionPort::Found(int address) {
         return;
     }
     m_state = State::SettingUp;
+    if (onGiving && !onGiving(*this, m_sensor, *next)) {
+        m_pool.GiveBack(*next);
+        End();
+        return;
+    }
     m_nGiving = *next;
     CSensorStep write;
     write.name = RequestCommandName(CMD_WRITE_ADDRESS);
@@ -378,6 +395,9 @@ void CProvisionPort::Leave() {
         return;
     }
     m_state = State::Leaving;
+    m_nLeaving = m_sensor.newAddress >= 0 ? m_sensor.newAddress
+                 : m_sensor.readBack >= 0 ? m_sensor.readBack
+                                          : m_sensor.oldAddress;
     m_lastHeard.start();
     m_reader.Reset();
     m_pollTimer.start();

@@ -62,6 +62,10 @@ public:
 
     // Called with each sensor's result; may stop this port or others.
     std::function<void(CProvisionPort&, const CSensorResult&)> onSensor;
+    // Called just before the sensor's write-address goes out with the address
+    // it is to get: false stops the port and sends nothing (the address could
+    // not be recorded, so giving it could give it twice).
+    std::function<bool(CProvisionPort&, const CSensorResult&, int address)> onGiving;
     // Said once for each new reason the port cannot be opened, and what
     // opening it has to say (a network port's ways).
     std::function<void(CProvisionPort&, const QString&)> onNotice;
@@ -107,6 +111,7 @@ private:
     void SettingDone(bool ok, const ByteVector& reply, const CNoReply& why);
     void FinishSensor();
     void Leave();
+    void Heard(int address);
     void End();
 
     CPortTarget m_target;
@@ -119,6 +124,7 @@ private:
     QTimer m_pollTimer;
     QTimer m_replyTimer;
     QElapsedTimer m_lastHeard; // Leaving: since the sensor last answered
+    int m_nLeaving = -1;       // Leaving: the address the sensor answers with now
     State m_state = State::Absent;
     bool m_bOpen = false;
     bool m_bOpening = false;     // a network port on its way

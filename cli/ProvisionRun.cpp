@@ -3,6 +3,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliRun.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <unistd.h>
 
@@ -133,6 +134,37 @@ CProvisionRow SensorRow(const CPortTarget& target, const CSensorResult& sensor) 
     }
     return row;
 }
+// The row written just before a sensor's write-address goes out.
+CProvisionRow PendingRow(const CPortTarget& target, const CSensorResult& sensor, int address) {
+    CProvisionRow row;
+    row.time = sensor.time;
+    row.port = target.given;
+    row.oldAddress = sensor.oldAddress;
+    row.newAddress = address;
+    row.result = QLatin1String(LOG_RESULT_PENDING);
+    return row;
+}
+
+// "address 10: written on COM4 at 14:03:12, not confirmed: check that sensor"
+QString UnfinishedText(const CUnfinishedWrite& write) {
+    const QDateTime time = QDateTime::fromString(write.time, Qt::ISODateWithMs);
+    const QString clock = time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : write.time;
+    if (write.address < 0)
+        return CCli::tr("记录文件的最后一行（%1 在 %2 上）被截断，其中没有地址")
+            .arg(clock, write.port);
+    return CCli::tr("地址 %1：%3 在 %2 上已写入，未确认：请检查该传感器")
+        .arg(write.address)
+        .arg(write.port, clock);
+}
+
+QJsonArray UnfinishedJson(const QList<CUnfinishedWrite>& writes) {
+    QJsonArray array;
+    for (const CUnfinishedWrite& write : writes)
+        array << QJsonObject{{QStringLiteral("address"), AddressValue(write.address)},
+                             {QStringLiteral("port"), write.port},
+                             {QStringLiteral("time"), write.time}};
+    return array;
+}
 } // namespace
 
 CProvisionRun::CProvisionRun(const CCliOptions& options)
@@ -155,7 +187,7 @@ int CProvisionRun::Start() {
             m_pool.MarkUsed(address);
     }
     PrintStart(targets);
-    if (m_pool.NextFree() < 0) {
+    if (m_pool.NextFree() < 0 || OutputGone()) {
         PrintSummary();
         return Finish(EXIT_ALL_DONE);
     }
@@ -163,6 +195,9 @@ int CProvisionRun::Start() {
         auto port = std::make_unique<CProvisionPort>(target, m_opts, m_pool);
         port->onSensor = [this](CProvisionPort& p, const CSensorResult& s) { OnSensor(p, s); };
         port->onNotice = [this](CProvisionPort& p, const QString& text) { OnNotice(p, text); };
+        port->onGiving = [this](CProvisionPort& p, const CSensorResult& s, int address) {
+            return OnGiving(p, s, address);
+        };
         port->onEnded = [this](CProvisionPort&) {
             QMetaObject::invokeMethod(this, &CProvisionRun::OnPortEnded, Qt::QueuedConnection);
         };
@@ -193,6 +228,7 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
                 addresses << address;
             start[QStringLiteral("log_rows")] = m_log.RowsRead();
             start[QStringLiteral("log_addresses")] = addresses;
+            start[QStringLiteral("log_unfinished")] = UnfinishedJson(m_log.Unfinished());
         }
         PrintJsonLine(m_out, start);
         return;
@@ -205,6 +241,7 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
                           nullptr, m_log.RowsRead())
                      .arg(m_log.Path())
               << Qt::endl;
+    PrintUnfinished();
     if (next < 0)
         m_out << CCli::tr("地址 %1～%2 已全部分配。").arg(m_opts.first).arg(m_opts.last)
               << Qt::endl;
@@ -225,6 +262,28 @@ QString CProvisionRun::SettingsText() const {
         settings << QStringLiteral("%1 %2").arg(setting.step.name, setting.step.value);
     return settings.isEmpty() ? QString()
                               : CCli::tr("，然后 %1").arg(settings.join(CCli::tr("，")));
+}
+
+bool CProvisionRun::OnGiving(CProvisionPort& port, const CSensorResult& sensor, int address) {
+    if (!m_log.IsOpen())
+        return true;
+    if (!m_bLogFailed && m_log.Append(PendingRow(port.Target(), sensor, address)))
+        return true;
+    LogFailed();
+    return false;
+}
+
+void CProvisionRun::LogFailed() {
+    if (!m_bLogFailed) {
+        // Without its log the run could hand out an address twice next time.
+        m_bLogFailed = true;
+        m_err << CCli::tr("qln72t：%1").arg(m_log.Error()) << Qt::endl;
+    }
+    StopAll();
+}
+
+bool CProvisionRun::OutputGone() const {
+    return ResultOutput().Error() != 0;
 }
 
 void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) {
@@ -248,6 +307,10 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
         break;
     }
     }
+    // The row is on the disk before the line is seen: a line never tells of
+    // a sensor that the log has lost.
+    if (m_log.IsOpen() && !m_bLogFailed && !m_log.Append(SensorRow(target, sensor)))
+        LogFailed();
     if (m_opts.json)
         PrintJsonLine(m_out, SensorJson(target, sensor));
     else
@@ -256,14 +319,11 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
         m_err << '\a';
         m_err.flush();
     }
-    if (m_log.IsOpen() && !m_bLogFailed && !m_log.Append(SensorRow(target, sensor))) {
-        // Without its log the run could hand out an address twice next time.
-        m_bLogFailed = true;
-        m_err << CCli::tr("qln72t：%1").arg(m_log.Error()) << Qt::endl;
+    // Nobody sees the results any more (a closed terminal, a full disk, the
+    // reader of a pipe gone): the run ends as after Ctrl+C, rather than set
+    // up sensors that nobody is told about.
+    if (m_pool.NextFree() < 0 || OutputGone())
         StopAll();
-    }
-    if (m_pool.NextFree() < 0)
-        StopAll(); // the addresses are used up
 }
 
 void CProvisionRun::OnNotice(CProvisionPort& port, const QString& text) {
@@ -305,6 +365,7 @@ void CProvisionRun::PrintSummary() {
                               {QStringLiteral("set_up"), m_nSetUp},
                               {QStringLiteral("skipped"), m_nSkipped},
                               {QStringLiteral("failed"), failed},
+                              {QStringLiteral("unfinished"), UnfinishedJson(m_log.Unfinished())},
                               {QStringLiteral("next_address"), AddressValue(next)}});
         return;
     }
@@ -317,10 +378,18 @@ void CProvisionRun::PrintSummary() {
     m_out << counts << CCli::tr("。") << Qt::endl;
     for (const QString& failed : m_failedText)
         m_out << CCli::tr("失败：") << failed << Qt::endl;
+    PrintUnfinished();
     if (next < 0)
         m_out << CCli::tr("地址已用完。") << Qt::endl;
     else
         m_out << CCli::tr("下一个空闲地址：%1").arg(next) << Qt::endl;
+}
+
+// The sensors that an earlier run may have given an address without
+// hearing it confirmed: each one is to be checked by hand.
+void CProvisionRun::PrintUnfinished() {
+    for (const CUnfinishedWrite& write : m_log.Unfinished())
+        m_out << UnfinishedText(write) << Qt::endl;
 }
 
 int CProvisionRun::Finish(int exitCode) {

@@ -12,8 +12,9 @@
 
 // qln72t provision: one loop per port, one pool of addresses for them all,
 // one result line (and log row) per sensor, and a summary at the end, after
-// Ctrl+C or when the addresses are used up. Exit 0 when no sensor failed, 1
-// when one did, 4 when the log or the results could not be written.
+// Ctrl+C (or a hang-up, or output that nobody reads any more) or when the
+// addresses are used up. Exit 0 when no sensor failed, 1 when one did, 4 when the log or the
+// results could not be written.
 class CProvisionRun : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,11 @@ signals:
 
 private:
     void PrintStart(const std::vector<CPortTarget>& targets);
+    bool OnGiving(CProvisionPort& port, const CSensorResult& sensor, int address);
     void OnSensor(CProvisionPort& port, const CSensorResult& sensor);
+    void LogFailed();
+    bool OutputGone() const;
+    void PrintUnfinished();
     void OnNotice(CProvisionPort& port, const QString& text);
     void OnPortEnded();
     void StopAll();

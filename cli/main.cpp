@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
 
-    // Ctrl+C or SIGTERM interrupts the run; a second Ctrl+C ends the process at once.
-    CStopSignals stopSignals({SIGINT, SIGTERM}, CStopSignals::Again::EndsTheProcess);
+    // Ctrl+C, SIGTERM or a hang-up (the terminal or the ssh session closed)
+    // interrupts the run; a second Ctrl+C ends the process at once.
+    CStopSignals stopSignals({SIGINT, SIGTERM, SIGHUP}, CStopSignals::Again::EndsTheProcess);
     if (!stopSignals.IsListening())
         return EXIT_NOT_OPENED;
     std::signal(SIGPIPE, SIG_IGN);

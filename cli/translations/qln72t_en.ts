@@ -755,6 +755,18 @@ with 0 when no sensor failed, 1 when one did.
                               written to station.csv
 </translation>
     </message>
+    <message>
+        <source>地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动</source>
+        <translation>address %1 was given out by an earlier run (see the log): skipped, left as it is</translation>
+    </message>
+    <message>
+        <source>记录文件的最后一行（%1 在 %2 上）被截断，其中没有地址</source>
+        <translation>the log's last row (at %1 on %2) was cut off before its address</translation>
+    </message>
+    <message>
+        <source>地址 %1：%3 在 %2 上已写入，未确认：请检查该传感器</source>
+        <translation>address %1: written on %2 at %3, not confirmed: check that sensor</translation>
+    </message>
 </context>
 <context>
     <name>CLineSettings</name>

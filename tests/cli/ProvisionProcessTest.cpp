@@ -1,6 +1,7 @@
 // qln72t provision as an installer runs it: sensors arrive on qln72t-sim
 // processes (SIGUSR1 plays the next sensor being plugged in) or on a sensor
 // served in this process whose line can lose or ignore requests.
+#include "cli/CliJob.h"
 #include "cli/ProvisionLog.h"
 #include "tests/cli/CliProcessFixture.h"
 #include "tests/support/PtySensor.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 
 namespace {
@@ -53,6 +55,25 @@ protected:
         QFile log(LogPath());
         EXPECT_TRUE(log.open(QIODevice::ReadOnly));
         return CsvRecords(log.readAll());
+    }
+
+    // The header and the row that ended each sensor: every pending row is
+    // ended by a later one of the same time and port.
+    QList<QStringList> EndedRecords() const {
+        QList<QStringList> ended;
+        QList<QStringList> pending;
+        for (const QStringList& record : LogRecords()) {
+            if (record.value(5) == QLatin1String(LOG_RESULT_PENDING)) {
+                pending << record;
+                continue;
+            }
+            ended << record;
+            pending.removeIf([&](const QStringList& p) {
+                return p[0] == record.value(0) && p[1] == record.value(1);
+            });
+        }
+        EXPECT_TRUE(pending.isEmpty()) << pending.value(0).join(u',').toStdString();
+        return ended;
     }
 
     QElapsedTimer m_clock;
@@ -126,7 +147,7 @@ TEST_F(Provision, SeveralPortsShareOneCounterUntilTheAddressesAreUsedUp) {
     EXPECT_TRUE(summary.value(QStringLiteral("next_address")).isNull());
 
     // The log: a row per sensor, the local time with its offset.
-    const QList<QStringList> records = LogRecords();
+    const QList<QStringList> records = EndedRecords();
     ASSERT_EQ(records.size(), 5);
     EXPECT_EQ(records[0].join(u','), QLatin1String(CProvisionLog::Header()));
     static const QRegularExpression isoTime(
@@ -176,14 +197,14 @@ TEST_F(Provision, ARestartWithTheLogContinuesIt) {
         QStringLiteral("Continuing the log %1: it holds 3 sensors").arg(LogPath())))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("the next is 12.")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 11 was given out by this run already: "
-                                                "skipped, left as it is\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 11 was given out by an earlier run (see "
+                                                "the log): skipped, left as it is\n")));
     EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 12: set up\n")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("set up one sensor, skipped one.\n"
                                                 "next free address: 13\n")))
         << run.out.toStdString();
 
-    const QList<QStringList> records = LogRecords();
+    const QList<QStringList> records = EndedRecords();
     ASSERT_EQ(records.size(), 6);
     EXPECT_EQ(records[3][3], u"11") << "the cut-off row stays whole";
     QStringList added = {records[4][3], records[5][3]};
@@ -204,7 +225,9 @@ TEST_F(Provision, ARestartWithTheLogContinuesIt) {
         EXPECT_TRUE(r.out.isEmpty());
     };
     refused("time,port\n", 2, "not a provision log: its first line should be");
-    refused(QByteArray(CProvisionLog::Header()) + "\n2024,COM5,1,1", 2, "record 1 has 4 columns");
+    // A short row is refused unless it is the last one and has no line end.
+    refused(QByteArray(CProvisionLog::Header()) + "\n2024,COM5,1,1\n2024,COM5,1,12,,ok\n", 2,
+            "record 1 has 4 columns");
     refused(QByteArray(CProvisionLog::Header()) + "\n2024,COM5,1,300,,ok\n", 2, "\"300\"");
     // Another run holds it.
     const int held = ::open(QFile::encodeName(LogPath()).constData(), O_RDONLY);
@@ -292,7 +315,7 @@ TEST_F(Provision, CtrlCEndsAfterTheStepInProgress) {
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("next free address: 11\n")));
     EXPECT_FALSE(Hex(sensor.Received()).contains(QStringLiteral("68 04 04 03 0b")));
     EXPECT_EQ(sensor.Model().Address(), 10);
-    const QList<QStringList> records = LogRecords();
+    const QList<QStringList> records = EndedRecords();
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[1][3], u"10");
     EXPECT_EQ(records[1][4], u"set-baud=38400 no-reply; output-mode=answer interrupted");
@@ -329,6 +352,223 @@ TEST_F(Provision, AnEchoingLineIsNotTakenForTheSensor) {
         << "the echo of set-baud is no confirmation";
     EXPECT_EQ(steps[2][QStringLiteral("result")].toString(), u"ok");
     EXPECT_EQ(sensor.Model().Address(), 10);
+}
+
+// The frame the sensor hears, as the test looks for it in what it received.
+QString RequestHex(const ByteVector& request) {
+    return QString::fromStdString(BytesToHexText(request)).trimmed();
+}
+
+// Sensors on one pseudo-terminal, swapped as an installer does: the line
+// stays open, the sensor behind it changes. Every sensor that was ever on it
+// keeps the address it ended with, as on a bus where they all come together.
+class CStation {
+public:
+    CPtySensor line;
+    QList<int> bus; // the addresses of the sensors taken off the line
+
+    // Takes the sensor off and puts a new one from the factory on, after a
+    // silence of gapMs.
+    void Swap(int gapMs) {
+        bus << line.Model().Address();
+        if (gapMs > 0) {
+            line.Model().SetUnanswered(CMD_READ_ADDRESS, false);
+            QTest::qWait(gapMs);
+        }
+        line.Model() = CSensorModel();
+    }
+    // No address on two sensors.
+    bool AllDistinct() {
+        QList<int> all = bus;
+        all << line.Model().Address();
+        std::sort(all.begin(), all.end());
+        return std::adjacent_find(all.begin(), all.end()) == all.end();
+    }
+};
+
+// Killed at the worst moments and started again on the same log with a new
+// sensor: no address is ever held by two sensors, and the sensor whose write
+// the log could not see end is named.
+TEST_F(Provision, AKilledRunNeverGivesAnAddressTwice) {
+    struct KillPoint {
+        const char* what;
+        QStringList settings;
+        Byte unanswered; // its reply is lost: the wait for it is where the kill comes
+        ByteVector reached;
+        bool unfinished; // the restart names address 10 as written and not confirmed
+    };
+    const QStringList baud = {QStringLiteral("--set-baud"), QStringLiteral("38400")};
+    const KillPoint points[] = {
+        {"write-address sent", {}, CMD_WRITE_ADDRESS, BuildWriteAddressRequest(10), true},
+        {"a setting pending", baud, CMD_SET_BAUD,
+         SettingExchange(CliCommand::SetBaud, 38400).request, true},
+        {"just after a line", baud, 0, {}, false},
+    };
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(point.what);
+        QFile::remove(LogPath());
+        CStation station;
+        if (point.unanswered != 0)
+            station.line.Model().SetUnanswered(point.unanswered, true);
+        const QStringList args =
+            QStringList{
+                QStringLiteral("--timeout"), QStringLiteral("5000"),      QStringLiteral("--port"),
+                station.line.SlavePath(),    QStringLiteral("provision"), QStringLiteral("--first"),
+                QStringLiteral("10"),        QStringLiteral("--log"),     LogPath()} +
+            point.settings;
+        QProcess cli;
+        Begin(cli, args);
+        if (point.reached.empty())
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+        else
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return Hex(station.line.Received()).contains(RequestHex(point.reached)); },
+                WAIT_MS));
+        cli.kill();
+        ASSERT_TRUE(cli.waitForFinished(WAIT_MS));
+        EXPECT_EQ(station.line.Model().Address(), 10);
+
+        station.Swap(0);
+        QProcess again;
+        Begin(again, args);
+        ASSERT_TRUE(WaitFor(again, QStringLiteral("set up\n"))) << m_out.toStdString();
+        const Outcome run = Interrupt(again);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 11"))) << run.out.toStdString();
+        const QString check =
+            QStringLiteral("address 10: written on %1 at ").arg(station.line.SlavePath());
+        EXPECT_EQ(run.out.count(check), point.unfinished ? 2 : 0)
+            << "at the start and in the summary: " << run.out.toStdString();
+        EXPECT_TRUE(!point.unfinished ||
+                    run.out.contains(QStringLiteral(", not confirmed: check that sensor\n")));
+        EXPECT_TRUE(station.AllDistinct()) << station.bus.value(0);
+    }
+}
+
+// How a run meets real life: a sensor swapped quickly on an open line, the
+// terminal closed, nobody reading the output, a log a crash cut short, an
+// empty lock file a killed run left behind.
+TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
+    const auto args = [](const CStation& station, const QString& log) {
+        return QStringList{QStringLiteral("--port"),
+                           station.line.SlavePath(),
+                           QStringLiteral("provision"),
+                           QStringLiteral("--first"),
+                           QStringLiteral("10"),
+                           QStringLiteral("--log"),
+                           log};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+    };
+    const auto swapped = [&](int gapMs) {
+        return [this, gapMs, &args] {
+            CStation station;
+            QProcess cli;
+            Begin(cli, args(station, LogPath()));
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+            station.Swap(gapMs);
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"), 2)) << m_out.toStdString();
+            const Outcome run = Interrupt(cli);
+            EXPECT_EQ(run.code, 0);
+            EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 11: set up\n")))
+                << run.out.toStdString();
+            EXPECT_TRUE(station.AllDistinct());
+        };
+    };
+    const Case cases[] = {
+        {"swapped with no gap", swapped(0)},
+        {"swapped after 100 ms", swapped(100)},
+        {"swapped after 500 ms", swapped(500)},
+        {"the terminal hangs up",
+         [&] {
+             CStation station;
+             QProcess cli;
+             Begin(cli, args(station, LogPath()));
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n")));
+             ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
+             const Outcome run = End(cli);
+             EXPECT_EQ(run.code, 0) << run.err.toStdString();
+             EXPECT_TRUE(run.out.endsWith(QStringLiteral("set up one sensor.\n"
+                                                         "next free address: 11\n")))
+                 << run.out.toStdString();
+             EXPECT_EQ(EndedRecords().size(), 2);
+         }},
+        {"standard output is full",
+         [&] {
+             CStation station;
+             QProcess cli;
+             cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+             Begin(cli, args(station, LogPath()));
+             const Outcome run = End(cli);
+             EXPECT_EQ(run.code, 4);
+             EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write the results")))
+                 << run.err.toStdString();
+             EXPECT_EQ(station.line.Model().Address(), 1) << "nobody would be told of it";
+         }},
+        {"the reader of the output goes",
+         [&] {
+             // qln72t provision | head -n 3: the note, the start line, the first sensor.
+             CStation station;
+             QProcess cli;
+             QProcess head;
+             cli.setStandardOutputProcess(&head);
+             head.start(QStringLiteral("head"), {QStringLiteral("-n"), QStringLiteral("3")});
+             Begin(cli, args(station, LogPath()));
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return head.state() == QProcess::NotRunning; }, WAIT_MS));
+             EXPECT_TRUE(head.readAllStandardOutput().endsWith("set up\n"));
+             station.Swap(0);
+             const Outcome run = End(cli);
+             EXPECT_EQ(run.code, 4);
+             // The sensor whose line was lost is in the log; no third one is set up.
+             const QList<QStringList> rows = EndedRecords();
+             ASSERT_EQ(rows.size(), 3);
+             EXPECT_EQ(rows[2][3], u"11");
+         }},
+        {"the log's last row was cut off",
+         [&] {
+             const QByteArray whole = QByteArray(CProvisionLog::Header()) +
+                                      "\n2024-05-01T10:00:00.000+02:00,COM5,1,10,,ok\n";
+             for (const char* cut : {"2024-05-01T10:02:00.000+02:00,COM5,1,11,set-ba",
+                                     "2024-05-01T10:02:00.000+02:00,COM5,1,1"}) {
+                 SCOPED_TRACE(cut);
+                 const bool addressWhole = QByteArray(cut).endsWith("set-ba");
+                 QFile log(LogPath());
+                 ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                 log.write(whole + cut);
+                 log.close();
+                 CStation station;
+                 QProcess cli;
+                 Begin(cli, args(station, LogPath()));
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+                 const Outcome run = Interrupt(cli);
+                 EXPECT_EQ(run.code, 0) << run.err.toStdString();
+                 EXPECT_EQ(run.out.count(addressWhole
+                                             ? QStringLiteral("address 11: written on COM5 at "
+                                                              "10:02:00, not confirmed: check "
+                                                              "that sensor\n")
+                                             : QStringLiteral("was cut off before its address")),
+                           2)
+                     << run.out.toStdString();
+                 EXPECT_TRUE(run.out.contains(addressWhole ? QStringLiteral("1 -> 12: set up")
+                                                           : QStringLiteral("1 -> 11: set up")));
+                 // Mended and marked, so that the next run reads the log again.
+                 const QList<QStringList> rows = EndedRecords();
+                 ASSERT_EQ(rows.size(), 4);
+                 EXPECT_EQ(rows[2].join(u','),
+                           addressWhole
+                               ? QStringLiteral("2024-05-01T10:02:00.000+02:00,COM5,1,11,,cut-off")
+                               : QStringLiteral("2024-05-01T10:02:00.000+02:00,COM5,1,,,cut-off"));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(LogPath());
+        c.play();
+    }
 }
 
 } // namespace
