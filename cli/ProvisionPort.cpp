@@ -58,6 +58,12 @@ void CProvisionPort::Stop() {
         End();
 }
 
+void CProvisionPort::StopWhenDone() {
+    m_bEndAfterSensor = true;
+    if (m_state != State::SettingUp)
+        End();
+}
+
 void CProvisionPort::OnPollTick() {
     switch (m_state) {
     case State::Absent:
@@ -380,7 +386,7 @@ void CProvisionPort::FinishSensor() {
     m_sensor.echoNote = m_echo.Note();
     if (onSensor)
         onSensor(*this, m_sensor);
-    if (m_bStopping)
+    if (m_bStopping || m_bEndAfterSensor)
         End();
     else
         Leave();

@@ -77,6 +77,9 @@ public:
     // while it sets up a sensor (the sensor is then reported with what is left
     // undone).
     void Stop();
+    // Ends the loop once the sensor being set up (if any) is done with all
+    // its settings: the addresses are used up, nothing is cut short.
+    void StopWhenDone();
 
     // How often a waiting port asks for a sensor.
     static constexpr int POLL_MS = 250;
@@ -130,6 +133,7 @@ private:
     bool m_bOpening = false;     // a network port on its way
     bool m_bNoticesTold = false; // what opening the port had to say, once
     bool m_bStopping = false;
+    bool m_bEndAfterSensor = false;
     QString m_strOpenError; // the last reason told
 
     CExchange m_exchange;

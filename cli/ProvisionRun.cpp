@@ -322,8 +322,14 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
     // Nobody sees the results any more (a closed terminal, a full disk, the
     // reader of a pipe gone): the run ends as after Ctrl+C, rather than set
     // up sensors that nobody is told about.
-    if (m_pool.NextFree() < 0 || OutputGone())
+    if (OutputGone()) {
         StopAll();
+    } else if (m_pool.NextFree() < 0) {
+        // The addresses are used up: a sensor that another port is setting
+        // up still gets all its settings.
+        for (const auto& p : m_ports)
+            p->StopWhenDone();
+    }
 }
 
 void CProvisionRun::OnNotice(CProvisionPort& port, const QString& text) {

@@ -527,6 +527,20 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              ASSERT_EQ(rows.size(), 3);
              EXPECT_EQ(rows[2][3], u"11");
          }},
+        {"the addresses run out while another port sets up",
+         [&] {
+             // The simulated sensor answers late: the other port's sensor takes
+             // the last address and is done long before it.
+             StartSim(5, Args(QStringLiteral("--reply-delay 300")));
+             CStation station;
+             const Outcome run = Run(QStringList{QStringLiteral("--port"), station.line.SlavePath(),
+                                                 QStringLiteral("--port"), QStringLiteral("COM5")} +
+                                     Args(QStringLiteral("provision --first 10 --last 11 "
+                                                         "--set-baud 38400 --output-mode answer")));
+             EXPECT_EQ(run.code, 0) << run.out.toStdString();
+             EXPECT_EQ(run.out.count(QStringLiteral(", output-mode answer: set up\n")), 2)
+                 << run.out.toStdString();
+         }},
         {"the log's last row was cut off",
          [&] {
              const QByteArray whole = QByteArray(CProvisionLog::Header()) +
