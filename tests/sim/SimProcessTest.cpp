@@ -33,6 +33,19 @@ protected:
         return QString::fromLocal8Bit(sim.readLine()).trimmed();
     }
 
+    // Opens COMn; what arrives is appended to received.
+    static void Open(CMSComm& comm, int com, ByteVector& received) {
+        QObject::connect(&comm, &CMSComm::OnComm, [&comm, &received] {
+            const ByteVector bytes = comm.GetInput();
+            received.insert(received.end(), bytes.begin(), bytes.end());
+        });
+        comm.SetCommPort(static_cast<short>(com));
+        comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+        comm.SetSettings(QStringLiteral("9600,n,8,1"));
+        comm.SetPortOpen(true);
+        comm.SetRThreshold(1);
+    }
+
     QString Link(int n) const { return m_dir.filePath(ComPortName(n)); }
 
     QTemporaryDir m_dir;
@@ -52,15 +65,7 @@ TEST_F(SimProcess, ServesTheSensorOnTheFirstFreeComNameAndCleansUp) {
 
     CMSComm comm;
     ByteVector received;
-    QObject::connect(&comm, &CMSComm::OnComm, [&] {
-        const ByteVector bytes = comm.GetInput();
-        received.insert(received.end(), bytes.begin(), bytes.end());
-    });
-    comm.SetCommPort(1);
-    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
-    comm.SetSettings(QStringLiteral("9600,n,8,1"));
-    comm.SetPortOpen(true);
-    comm.SetRThreshold(1);
+    Open(comm, 1, received);
     const auto exchange = [&](const ByteVector& request, std::size_t size) {
         received.clear();
         comm.SetOutput(request);
@@ -129,15 +134,7 @@ TEST_F(SimProcess, PlaysLostAndLateReplies) {
                 QStringLiteral("--reply-delay"), QString::number(DELAY_MS)});
     CMSComm comm;
     ByteVector received;
-    QObject::connect(&comm, &CMSComm::OnComm, [&] {
-        const ByteVector bytes = comm.GetInput();
-        received.insert(received.end(), bytes.begin(), bytes.end());
-    });
-    comm.SetCommPort(2);
-    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
-    comm.SetSettings(QStringLiteral("9600,n,8,1"));
-    comm.SetPortOpen(true);
-    comm.SetRThreshold(1);
+    Open(comm, 2, received);
     // Nothing may come back for a while longer than the delay.
     const auto silent = [&](const ByteVector& request) {
         received.clear();
