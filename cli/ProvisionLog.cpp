@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +27,12 @@ int CAddressPool::NextFree() const {
             return address;
     }
     return -1;
+}
+
+int CAddressPool::Done() const {
+    return static_cast<int>(std::count_if(m_used.begin(), m_used.end(), [this](int address) {
+        return address >= m_nFirst && address <= m_nLast;
+    }));
 }
 
 QByteArray CsvRecord(const QStringList& fields) {

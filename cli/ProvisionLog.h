@@ -30,6 +30,9 @@ public:
     bool IsFromLog(int address) const { return m_fromLog.count(address) != 0; }
     // The lowest free address; -1 when none is left.
     int NextFree() const;
+    // How many addresses the range has, and how many of them are no longer free.
+    int Size() const { return m_nLast - m_nFirst + 1; }
+    int Done() const;
 
 private:
     int m_nFirst;

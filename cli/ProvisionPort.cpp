@@ -271,15 +271,20 @@ void CProvisionPort::Found(int address) {
     m_sensor.oldAddress = address;
     if (m_pool.IsHandedOut(address)) {
         // Set up already, by this run or the one its log continues: not renumbered.
-        m_sensor.outcome = CSensorResult::Outcome::Skipped;
-        m_sensor.errorKind = QStringLiteral("handed-out");
-        m_sensor.error =
-            m_pool.IsFromLog(address)
-                ? CCli::tr("地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动")
-                      .arg(address)
-                : CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address);
-        m_state = State::SettingUp;
-        FinishSensor();
+        Skip(QStringLiteral("handed-out"),
+             m_pool.IsFromLog(address)
+                 ? CCli::tr("地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动")
+                       .arg(address)
+                 : CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address));
+        return;
+    }
+    if (!m_opts.renumber && address != m_opts.factoryAddress) {
+        // A sensor that has an address of its own may be in use somewhere:
+        // renumbering it takes the installer's word (--renumber).
+        Skip(QStringLiteral("not-factory"),
+             CCli::tr("地址 %1 不是出厂地址 %2，跳过，未作改动（--renumber 也给它分配地址）")
+                 .arg(address)
+                 .arg(m_opts.factoryAddress));
         return;
     }
     const std::optional<int> next = m_pool.Take();
@@ -300,6 +305,14 @@ void CProvisionPort::Found(int address) {
     m_sensor.steps << write;
     Exchange({BuildWriteAddressRequest(m_nGiving), Awaited::AddressWritten},
              &CProvisionPort::AddressWritten);
+}
+
+void CProvisionPort::Skip(const QString& kind, const QString& text) {
+    m_sensor.outcome = CSensorResult::Outcome::Skipped;
+    m_sensor.errorKind = kind;
+    m_sensor.error = text;
+    m_state = State::SettingUp;
+    FinishSensor();
 }
 
 void CProvisionPort::AddressWritten(bool ok, const ByteVector&, const CNoReply& why) {

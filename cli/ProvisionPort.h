@@ -108,6 +108,7 @@ private:
     void EndExchange(bool ok, const ByteVector& reply, const CNoReply& why);
 
     void Found(int address);
+    void Skip(const QString& kind, const QString& text);
     void AddressWritten(bool ok, const ByteVector& reply, const CNoReply& why);
     void AddressReadBack(bool ok, const ByteVector& reply, const CNoReply& why);
     void NextSetting();

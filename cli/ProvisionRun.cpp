@@ -52,20 +52,22 @@ QString SettingText(const CSensorStep& step) {
 
 // One line for a sensor: the port, the address it had and got, each setting
 // and how it went.
-QString SensorText(const CPortTarget& target, const CSensorResult& sensor) {
+QString SensorText(const CPortTarget& target, const CSensorResult& sensor,
+                   const QString& progress = QString()) {
     const QString label = target.Label() + CCli::tr("：");
     if (sensor.outcome == CSensorResult::Outcome::Skipped)
-        return label + sensor.error + sensor.echoNote;
+        return label + sensor.error + progress + sensor.echoNote;
     QStringList parts = {AddressText(sensor)};
     for (qsizetype i = 1; i < sensor.steps.size(); ++i)
         parts << SettingText(sensor.steps[i]);
     return label + parts.join(CCli::tr("，")) + CCli::tr("：") +
            (sensor.outcome == CSensorResult::Outcome::SetUp ? CCli::tr("已设好")
                                                             : CCli::tr("失败")) +
-           sensor.echoNote;
+           progress + sensor.echoNote;
 }
 
-QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor) {
+QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor,
+                       const QJsonObject& progress) {
     QJsonObject object{{QStringLiteral("kind"), QStringLiteral("sensor")},
                        {QStringLiteral("time"), sensor.time},
                        {QStringLiteral("port"), target.given},
@@ -103,6 +105,8 @@ QJsonObject SensorJson(const CPortTarget& target, const CSensorResult& sensor) {
         object[QStringLiteral("error")] = sensor.error;
         object[QStringLiteral("error_kind")] = sensor.errorKind;
     }
+    for (auto it = progress.begin(); it != progress.end(); ++it)
+        object.insert(it.key(), it.value());
     return object;
 }
 
@@ -168,7 +172,8 @@ QJsonArray UnfinishedJson(const QList<CUnfinishedWrite>& writes) {
 } // namespace
 
 CProvisionRun::CProvisionRun(const CCliOptions& options)
-    : m_opts(options), m_pool(options.first, options.last), m_out(&ResultOutput()), m_err(stderr) {}
+    : m_opts(options), m_pool(options.first, options.last), m_bell(STDERR_FILENO, options.quiet),
+      m_out(&ResultOutput()), m_err(stderr) {}
 
 int CProvisionRun::Start() {
     const std::vector<CPortTarget> targets = ResolvePorts(m_opts.ports);
@@ -282,6 +287,30 @@ void CProvisionRun::LogFailed() {
     StopAll();
 }
 
+// How far the station is: " (3/20 done, 17 addresses left)" with --last,
+// " (3 done, next 13)" without.
+QString CProvisionRun::ProgressText() const {
+    const int done = m_pool.Done();
+    const int next = m_pool.NextFree();
+    if (m_opts.lastGiven)
+        return CCli::tr("（已完成 %1/%2，还剩 %n 个地址）", nullptr, m_pool.Size() - done)
+            .arg(done)
+            .arg(m_pool.Size());
+    if (next < 0)
+        return CCli::tr("（已完成 %1，地址已用完）").arg(done);
+    return CCli::tr("（已完成 %1，下一个 %2）").arg(done).arg(next);
+}
+
+QJsonObject CProvisionRun::ProgressJson() const {
+    QJsonObject progress{{QStringLiteral("done"), m_pool.Done()},
+                         {QStringLiteral("next_address"), AddressValue(m_pool.NextFree())}};
+    if (m_opts.lastGiven) {
+        progress[QStringLiteral("total")] = m_pool.Size();
+        progress[QStringLiteral("addresses_left")] = m_pool.Size() - m_pool.Done();
+    }
+    return progress;
+}
+
 bool CProvisionRun::OutputGone() const {
     return ResultOutput().Error() != 0;
 }
@@ -312,13 +341,10 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
     if (m_log.IsOpen() && !m_bLogFailed && !m_log.Append(SensorRow(target, sensor)))
         LogFailed();
     if (m_opts.json)
-        PrintJsonLine(m_out, SensorJson(target, sensor));
+        PrintJsonLine(m_out, SensorJson(target, sensor, ProgressJson()));
     else
-        m_out << SensorText(target, sensor) << Qt::endl;
-    if (!m_opts.quiet && isatty(STDERR_FILENO)) {
-        m_err << '\a';
-        m_err.flush();
-    }
+        m_out << SensorText(target, sensor, ProgressText()) << Qt::endl;
+    m_bell.Ring(sensor.outcome == CSensorResult::Outcome::SetUp);
     // Nobody sees the results any more (a closed terminal, a full disk, the
     // reader of a pipe gone): the run ends as after Ctrl+C, rather than set
     // up sensors that nobody is told about.
@@ -358,7 +384,9 @@ void CProvisionRun::OnPortEnded() {
     int code = m_failedText.isEmpty() ? EXIT_ALL_DONE : EXIT_NO_REPLY;
     if (m_bLogFailed)
         code = EXIT_NOT_WRITTEN;
-    emit Done(Finish(code));
+    code = Finish(code);
+    // The last result's bells are heard to their end.
+    m_bell.WhenQuiet([this, code] { emit Done(code); });
 }
 
 void CProvisionRun::PrintSummary() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/ProvisionBell.h"
 #include "cli/ProvisionLog.h"
 #include "cli/ProvisionPort.h"
 
@@ -38,6 +39,8 @@ private:
     void OnSensor(CProvisionPort& port, const CSensorResult& sensor);
     void LogFailed();
     bool OutputGone() const;
+    QString ProgressText() const;
+    QJsonObject ProgressJson() const;
     void PrintUnfinished();
     void OnNotice(CProvisionPort& port, const QString& text);
     void OnPortEnded();
@@ -49,6 +52,7 @@ private:
     const CCliOptions& m_opts;
     CAddressPool m_pool;
     CProvisionLog m_log;
+    CProvisionBell m_bell;
     std::vector<std::unique_ptr<CProvisionPort>> m_ports;
     int m_nSetUp = 0;
     int m_nSkipped = 0;

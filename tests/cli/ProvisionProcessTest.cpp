@@ -190,7 +190,7 @@ TEST_F(Provision, ARestartWithTheLogContinuesIt) {
           Args(QStringLiteral("--port COM5 --port COM6 provision --first 10 --last 20 --log ")) +
               QStringList{LogPath()});
     ASSERT_TRUE(WaitFor(cli, QStringLiteral("skipped")));
-    ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+    ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_out.toStdString();
     const Outcome run = Interrupt(cli);
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(
@@ -198,8 +198,8 @@ TEST_F(Provision, ARestartWithTheLogContinuesIt) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("the next is 12.")));
     EXPECT_TRUE(run.out.contains(QStringLiteral(": address 11 was given out by an earlier run (see "
-                                                "the log): skipped, left as it is\n")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 12: set up\n")));
+                                                "the log): skipped, left as it is (")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 12: set up (")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("set up one sensor, skipped one.\n"
                                                 "next free address: 13\n")))
         << run.out.toStdString();
@@ -308,7 +308,7 @@ TEST_F(Provision, CtrlCEndsAfterTheStepInProgress) {
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.contains(QStringLiteral(
         ": address 1 -> 10, set-baud 38400 failed (no reply within 1500 ms (sent once)), "
-        "output-mode answer not done (interrupted, not sent): FAILED\n")))
+        "output-mode answer not done (interrupted, not sent): FAILED (")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("set up 0 sensors, one failed.\nfailed: ")))
         << run.out.toStdString();
@@ -419,7 +419,7 @@ TEST_F(Provision, AKilledRunNeverGivesAnAddressTwice) {
         QProcess cli;
         Begin(cli, args);
         if (point.reached.empty())
-            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_out.toStdString();
         else
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return Hex(station.line.Received()).contains(RequestHex(point.reached)); },
@@ -431,7 +431,7 @@ TEST_F(Provision, AKilledRunNeverGivesAnAddressTwice) {
         station.Swap(0);
         QProcess again;
         Begin(again, args);
-        ASSERT_TRUE(WaitFor(again, QStringLiteral("set up\n"))) << m_out.toStdString();
+        ASSERT_TRUE(WaitFor(again, QStringLiteral("set up ("))) << m_out.toStdString();
         const Outcome run = Interrupt(again);
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 11"))) << run.out.toStdString();
@@ -467,12 +467,12 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
             CStation station;
             QProcess cli;
             Begin(cli, args(station, LogPath()));
-            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_out.toStdString();
             station.Swap(gapMs);
-            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"), 2)) << m_out.toStdString();
+            ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("), 2)) << m_out.toStdString();
             const Outcome run = Interrupt(cli);
             EXPECT_EQ(run.code, 0);
-            EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 11: set up\n")))
+            EXPECT_TRUE(run.out.contains(QStringLiteral(": address 1 -> 11: set up (")))
                 << run.out.toStdString();
             EXPECT_TRUE(station.AllDistinct());
         };
@@ -486,7 +486,7 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              CStation station;
              QProcess cli;
              Begin(cli, args(station, LogPath()));
-             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n")));
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
              ::kill(static_cast<pid_t>(cli.processId()), SIGHUP);
              const Outcome run = End(cli);
              EXPECT_EQ(run.code, 0) << run.err.toStdString();
@@ -518,7 +518,7 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              Begin(cli, args(station, LogPath()));
              ASSERT_TRUE(
                  QTest::qWaitFor([&] { return head.state() == QProcess::NotRunning; }, WAIT_MS));
-             EXPECT_TRUE(head.readAllStandardOutput().endsWith("set up\n"));
+             EXPECT_TRUE(head.readAllStandardOutput().contains("set up ("));
              station.Swap(0);
              const Outcome run = End(cli);
              EXPECT_EQ(run.code, 4);
@@ -538,7 +538,7 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
                                      Args(QStringLiteral("provision --first 10 --last 11 "
                                                          "--set-baud 38400 --output-mode answer")));
              EXPECT_EQ(run.code, 0) << run.out.toStdString();
-             EXPECT_EQ(run.out.count(QStringLiteral(", output-mode answer: set up\n")), 2)
+             EXPECT_EQ(run.out.count(QStringLiteral(", output-mode answer: set up (")), 2)
                  << run.out.toStdString();
          }},
         {"the log's last row was cut off",
@@ -556,7 +556,7 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
                  CStation station;
                  QProcess cli;
                  Begin(cli, args(station, LogPath()));
-                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up\n"))) << m_out.toStdString();
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_out.toStdString();
                  const Outcome run = Interrupt(cli);
                  EXPECT_EQ(run.code, 0) << run.err.toStdString();
                  EXPECT_EQ(run.out.count(addressWhole
