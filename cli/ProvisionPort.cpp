@@ -4,8 +4,10 @@
 #include "protocol/ReplyMeaning.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "serial/NetworkAddress.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options) {
     QList<CProvisionSetting> settings;
@@ -26,9 +28,25 @@ QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options) {
     return settings;
 }
 
+CProvisionPeriods CProvisionPeriods::FromEnvironment() {
+    CProvisionPeriods periods;
+    const QStringList given =
+        qEnvironmentVariable("QLN72T_PROVISION_PERIODS").split(u',', Qt::SkipEmptyParts);
+    int* const fields[] = {&periods.quietMs, &periods.slowPollMs, &periods.rescanMs};
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        bool ok = false;
+        const int ms = given[i].toInt(&ok);
+        if (ok && ms > 0)
+            *fields[i] = ms;
+    }
+    return periods;
+}
+
 CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& options,
-                               CAddressPool& pool)
-    : m_target(target), m_opts(options), m_pool(pool) {
+                               const CProvisionPeriods& periods, CAddressPool& pool, bool late)
+    : m_target(target), m_opts(options), m_periods(periods), m_pool(pool), m_bSayWaiting(late) {
+    m_sinceHeard.start();
+    m_sinceTry.start();
     m_pollTimer.setInterval(POLL_MS);
     connect(&m_pollTimer, &QTimer::timeout, this, &CProvisionPort::OnPollTick);
     m_replyTimer.setSingleShot(true);
@@ -64,13 +82,26 @@ void CProvisionPort::StopWhenDone() {
         End();
 }
 
+// A port where nothing has answered for a while (the machine's own unused
+// port, an adapter left unplugged) is asked only now and then.
+bool CProvisionPort::RestsNow() {
+    if (m_sinceHeard.elapsed() < m_periods.quietMs)
+        return false;
+    if (m_sinceTry.elapsed() < m_periods.slowPollMs)
+        return true;
+    m_sinceTry.restart();
+    return false;
+}
+
 void CProvisionPort::OnPollTick() {
     switch (m_state) {
     case State::Absent:
-        TryOpen();
+        if (!RestsNow())
+            TryOpen();
         break;
     case State::Waiting:
-        Poll();
+        if (!RestsNow())
+            Poll();
         break;
     case State::Leaving:
         if (m_lastHeard.elapsed() >= std::max(GONE_MS, m_opts.timeoutMs)) {
@@ -123,7 +154,6 @@ void CProvisionPort::Opened() {
         return;
     }
     m_bOpen = true;
-    m_strOpenError.clear();
     if (!m_bNoticesTold && onNotice) {
         for (const QString& notice : PortNotices(m_comm, m_opts.baud))
             onNotice(*this, notice);
@@ -134,9 +164,24 @@ void CProvisionPort::Opened() {
 
 void CProvisionPort::OpenFailed(const QString& error) {
     m_comm.SetPortOpen(false);
-    if (error != m_strOpenError && onNotice)
-        onNotice(*this, error + CCli::tr("（继续等待）"));
-    m_strOpenError = error;
+    // A device that is not there is the usual case between two sensors on a
+    // USB adapter, and is said in this tool's words; any other reason as the
+    // serial layer gives it.
+    const bool missing =
+        !CNetworkAddress::IsNetworkPortName(m_target.device) && !QFileInfo::exists(m_target.device);
+    if (missing && m_opts.AllPorts())
+        return; // --port all lets it go, and says so
+    Tell(missing ? CCli::tr("设备不在，等它接上") : error + CCli::tr("（继续等待）"));
+}
+
+// Each reason is told once in a run, however often the port comes and goes.
+void CProvisionPort::Tell(const QString& text) {
+    if (m_told.contains(text))
+        return;
+    m_told << text;
+    m_bSayWaiting = true;
+    if (onNotice)
+        onNotice(*this, text);
 }
 
 void CProvisionPort::ClosePort() {
@@ -148,6 +193,10 @@ void CProvisionPort::ClosePort() {
 }
 
 void CProvisionPort::EnterWaiting() {
+    if (m_bSayWaiting && onNotice) {
+        m_bSayWaiting = false;
+        onNotice(*this, CCli::tr("等待传感器"));
+    }
     m_state = State::Waiting;
     m_comm.GetInput(); // what the last sensor said is old
     m_reader.Reset();
@@ -166,6 +215,8 @@ void CProvisionPort::OnComm() {
     if (!m_bOpen)
         return;
     const ByteVector bytes = m_comm.GetInput();
+    if (!bytes.empty())
+        m_sinceHeard.restart();
     if (m_state != State::SettingUp)
         m_echo.Notice(bytes, m_poll); // the polls tell an echoing line apart
     else if (m_bAwaiting)

@@ -31,6 +31,16 @@ struct CProvisionSetting {
 // The settings the options ask for, in the order they are made.
 QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options);
 
+// The slow periods of provision, with a seam for the tests: the environment's
+// QLN72T_PROVISION_PERIODS, "QUIET_MS,SLOW_MS,RESCAN_MS", overrides them.
+struct CProvisionPeriods {
+    int quietMs = 60000;  // a port where nothing answered for this long is quiet
+    int slowPollMs = 1000; // a quiet port is asked (or opened) at most this often
+    int rescanMs = 1000;   // --port all looks at the port folder this often
+
+    static CProvisionPeriods FromEnvironment();
+};
+
 // What one sensor came to.
 struct CSensorResult {
     enum class Outcome { SetUp, Failed, Skipped };
@@ -54,11 +64,15 @@ struct CSensorResult {
 // of a run work at once in one thread.
 class CProvisionPort : public QObject {
 public:
-    CProvisionPort(const CPortTarget& target, const CCliOptions& options, CAddressPool& pool);
+    // late: the port was taken while the run was going (it says when it waits).
+    CProvisionPort(const CPortTarget& target, const CCliOptions& options,
+                   const CProvisionPeriods& periods, CAddressPool& pool, bool late = false);
     ~CProvisionPort() override;
 
     const CPortTarget& Target() const { return m_target; }
     bool IsEnded() const { return m_state == State::Ended; }
+    // Not open and not on its way: a port whose device went may be let go.
+    bool IsAway() const { return m_state == State::Absent && !m_bOpening; }
 
     // Called with each sensor's result; may stop this port or others.
     std::function<void(CProvisionPort&, const CSensorResult&)> onSensor;
@@ -92,6 +106,8 @@ private:
     using Then = void (CProvisionPort::*)(bool ok, const ByteVector& reply, const CNoReply& why);
 
     void OnPollTick();
+    bool RestsNow();
+    void Tell(const QString& text);
     void TryOpen();
     void OnPortOpenEnded(const QString& error);
     void Opened();
@@ -120,6 +136,7 @@ private:
 
     CPortTarget m_target;
     const CCliOptions& m_opts;
+    const CProvisionPeriods& m_periods;
     CAddressPool& m_pool;
     CMSComm m_comm;
     CReplyReader m_reader;
@@ -134,8 +151,11 @@ private:
     bool m_bOpening = false;     // a network port on its way
     bool m_bNoticesTold = false; // what opening the port had to say, once
     bool m_bStopping = false;
+    QElapsedTimer m_sinceHeard; // since anything came in on the port
+    QElapsedTimer m_sinceTry;   // since the last poll or open of a quiet port
+    QStringList m_told;         // every reason told, each once
+    bool m_bSayWaiting = false; // the next wait is told: the port is back or new
     bool m_bEndAfterSensor = false;
-    QString m_strOpenError; // the last reason told
 
     CExchange m_exchange;
     Then m_then = nullptr;

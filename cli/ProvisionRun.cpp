@@ -2,6 +2,7 @@
 
 #include "cli/CliOutput.h"
 #include "cli/CliRun.h"
+#include "serial/ComNames.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -173,13 +174,18 @@ QJsonArray UnfinishedJson(const QList<CUnfinishedWrite>& writes) {
 
 CProvisionRun::CProvisionRun(const CCliOptions& options)
     : m_opts(options), m_pool(options.first, options.last), m_bell(STDERR_FILENO, options.quiet),
-      m_out(&ResultOutput()), m_err(stderr) {}
+      m_bFollow(options.AllPorts()), m_out(&ResultOutput()), m_err(stderr) {
+    m_rescanTimer.setInterval(m_periods.rescanMs);
+    connect(&m_rescanTimer, &QTimer::timeout, this, &CProvisionRun::FollowPorts);
+}
 
 int CProvisionRun::Start() {
     const std::vector<CPortTarget> targets = ResolvePorts(m_opts.ports);
     if (targets.empty()) {
         m_err << NoPortText() << Qt::endl;
-        return EXIT_NOT_OPENED;
+        // --port all waits for a port to be plugged in.
+        if (!m_bFollow)
+            return EXIT_NOT_OPENED;
     }
     if (!m_opts.log.isEmpty()) {
         try {
@@ -196,21 +202,53 @@ int CProvisionRun::Start() {
         PrintSummary();
         return Finish(EXIT_ALL_DONE);
     }
-    for (const CPortTarget& target : targets) {
-        auto port = std::make_unique<CProvisionPort>(target, m_opts, m_pool);
-        port->onSensor = [this](CProvisionPort& p, const CSensorResult& s) { OnSensor(p, s); };
-        port->onNotice = [this](CProvisionPort& p, const QString& text) { OnNotice(p, text); };
-        port->onGiving = [this](CProvisionPort& p, const CSensorResult& s, int address) {
-            return OnGiving(p, s, address);
-        };
-        port->onEnded = [this](CProvisionPort&) {
-            QMetaObject::invokeMethod(this, &CProvisionRun::OnPortEnded, Qt::QueuedConnection);
-        };
-        m_ports.push_back(std::move(port));
-    }
-    for (const auto& port : m_ports)
-        port->Start();
+    for (const CPortTarget& target : targets)
+        AddPort(target, false);
+    if (m_bFollow)
+        m_rescanTimer.start();
     return -1;
+}
+
+void CProvisionRun::AddPort(const CPortTarget& target, bool late) {
+    m_followed << target.given;
+    auto port = std::make_unique<CProvisionPort>(target, m_opts, m_periods, m_pool, late);
+    port->onSensor = [this](CProvisionPort& p, const CSensorResult& s) { OnSensor(p, s); };
+    port->onNotice = [this](CProvisionPort& p, const QString& text) { OnNotice(p, text); };
+    port->onGiving = [this](CProvisionPort& p, const CSensorResult& s, int address) {
+        return OnGiving(p, s, address);
+    };
+    port->onEnded = [this](CProvisionPort&) {
+        QMetaObject::invokeMethod(this, &CProvisionRun::OnPortEnded, Qt::QueuedConnection);
+    };
+    m_ports.push_back(std::move(port));
+    m_ports.back()->Start();
+}
+
+// --port all follows the port folder: a port that appears is taken, one whose
+// device has gone while it was not open is let go. Each is told once: an
+// adapter unplugged between two sensors comes and goes all day.
+void CProvisionRun::FollowPorts() {
+    if (m_bStopping)
+        return;
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        const QString name = ComPortName(n);
+        const auto it = std::find_if(m_ports.begin(), m_ports.end(), [&](const auto& port) {
+            return port->Target().given == name;
+        });
+        if (it == m_ports.end()) {
+            if (IsComPortPresent(n))
+                AddPort(ResolvePorts({name}).front(), !m_followed.contains(name));
+            continue;
+        }
+        // Its own lock makes an open port look held, so only one that is away is judged.
+        if ((*it)->IsAway() && !ProbeComPort(n).bUsable) {
+            if (!m_letGo.contains(name)) {
+                m_letGo << name;
+                OnNotice(**it, CCli::tr("已拔下，接回时再用"));
+            }
+            m_ports.erase(it);
+        }
+    }
 }
 
 void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
@@ -353,6 +391,8 @@ void CProvisionRun::OnSensor(CProvisionPort& port, const CSensorResult& sensor) 
     } else if (m_pool.NextFree() < 0) {
         // The addresses are used up: a sensor that another port is setting
         // up still gets all its settings.
+        m_bStopping = true;
+        m_rescanTimer.stop();
         for (const auto& p : m_ports)
             p->StopWhenDone();
     }
@@ -368,12 +408,17 @@ void CProvisionRun::Interrupt() {
 }
 
 void CProvisionRun::StopAll() {
+    m_bStopping = true;
+    m_rescanTimer.stop();
     for (const auto& port : m_ports)
         port->Stop();
+    if (m_ports.empty()) // --port all with no port left
+        QMetaObject::invokeMethod(this, &CProvisionRun::OnPortEnded, Qt::QueuedConnection);
 }
 
 void CProvisionRun::OnPortEnded() {
-    if (m_bEnded)
+    // A port of --port all may end only with the run.
+    if (m_bEnded || !m_bStopping)
         return;
     for (const auto& port : m_ports) {
         if (!port->IsEnded())

@@ -7,7 +7,9 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QTextStream>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,8 @@ private:
     QJsonObject ProgressJson() const;
     void PrintUnfinished();
     void OnNotice(CProvisionPort& port, const QString& text);
+    void AddPort(const CPortTarget& target, bool late);
+    void FollowPorts();
     void OnPortEnded();
     void StopAll();
     void PrintSummary();
@@ -53,7 +57,13 @@ private:
     CAddressPool m_pool;
     CProvisionLog m_log;
     CProvisionBell m_bell;
+    const CProvisionPeriods m_periods = CProvisionPeriods::FromEnvironment();
     std::vector<std::unique_ptr<CProvisionPort>> m_ports;
+    const bool m_bFollow;   // --port all: ports come and go while it runs
+    QTimer m_rescanTimer;
+    QSet<QString> m_followed; // every port taken in this run
+    QSet<QString> m_letGo;    // every port told as let go
+    bool m_bStopping = false; // every port ends; none is taken any more
     int m_nSetUp = 0;
     int m_nSkipped = 0;
     QStringList m_failedText; // for people, one per failed sensor

@@ -798,6 +798,18 @@ that failed or was skipped)</translation>
         <source>（已完成 %1，下一个 %2）</source>
         <translation> (%1 done, next %2)</translation>
     </message>
+    <message>
+        <source>设备不在，等它接上</source>
+        <translation>no device: waiting for one to be plugged in</translation>
+    </message>
+    <message>
+        <source>等待传感器</source>
+        <translation>waiting for a sensor</translation>
+    </message>
+    <message>
+        <source>已拔下，接回时再用</source>
+        <translation>unplugged: taken again when it is back</translation>
+    </message>
 </context>
 <context>
     <name>CLineSettings</name>
