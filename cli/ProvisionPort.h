@@ -34,7 +34,7 @@ QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options);
 // The slow periods of provision, with a seam for the tests: the environment's
 // QLN72T_PROVISION_PERIODS, "QUIET_MS,SLOW_MS,RESCAN_MS", overrides them.
 struct CProvisionPeriods {
-    int quietMs = 60000;  // a port where nothing answered for this long is quiet
+    int quietMs = 60000;   // a port where nothing answered for this long is quiet
     int slowPollMs = 1000; // a quiet port is asked (or opened) at most this often
     int rescanMs = 1000;   // --port all looks at the port folder this often
 

@@ -59,7 +59,7 @@ private:
     CProvisionBell m_bell;
     const CProvisionPeriods m_periods = CProvisionPeriods::FromEnvironment();
     std::vector<std::unique_ptr<CProvisionPort>> m_ports;
-    const bool m_bFollow;   // --port all: ports come and go while it runs
+    const bool m_bFollow; // --port all: ports come and go while it runs
     QTimer m_rescanTimer;
     QSet<QString> m_followed; // every port taken in this run
     QSet<QString> m_letGo;    // every port told as let go

@@ -2,7 +2,9 @@
 // processes (SIGUSR1 plays the next sensor being plugged in) or on a sensor
 // served in this process whose line can lose or ignore requests.
 #include "cli/CliJob.h"
+#include "cli/ProvisionBell.h"
 #include "cli/ProvisionLog.h"
+#include "serial/ComNames.h"
 #include "tests/cli/CliProcessFixture.h"
 #include "tests/support/PtySensor.h"
 
@@ -18,10 +20,12 @@ namespace {
 class Provision : public CliProcess {
 protected:
     // Starts qln72t with these arguments and C.UTF-8 texts; it runs until stopped.
-    void Begin(QProcess& cli, const QStringList& args) {
+    void Begin(QProcess& cli, const QStringList& args,
+               const QString& locale = QStringLiteral("C.UTF-8")) {
         m_clock.start();
         m_out.clear();
-        Launch(cli, args, QStringLiteral("C.UTF-8"));
+        m_errText.clear();
+        Launch(cli, args, locale);
     }
 
     // Waits until standard output holds this many lines with the piece of text.
@@ -44,7 +48,19 @@ protected:
     Outcome End(QProcess& cli) {
         Outcome run = Finish(cli, m_clock);
         run.out = m_out + run.out;
+        run.err = m_errText + run.err;
         return run;
+    }
+
+    // Waits until standard error holds the piece of text.
+    bool WaitForError(QProcess& cli, const QString& piece) {
+        return QTest::qWaitFor(
+                   [&] {
+                       m_errText += QString::fromUtf8(cli.readAllStandardError());
+                       return m_errText.contains(piece) || cli.state() == QProcess::NotRunning;
+                   },
+                   WAIT_MS) &&
+               m_errText.contains(piece);
     }
 
     void Replug(std::size_t sim) { ::kill(static_cast<pid_t>(m_sims[sim]->processId()), SIGUSR1); }
@@ -78,6 +94,7 @@ protected:
 
     QElapsedTimer m_clock;
     QString m_out;
+    QString m_errText;
 };
 
 QList<QJsonObject> OfKind(const QList<QJsonObject>& objects, const char* kind) {
@@ -581,6 +598,193 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(LogPath());
+        c.play();
+    }
+}
+
+// The bells a run rings on a terminal, with when each came.
+class CBellEar : public QObject {
+public:
+    CBellEar() : m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
+        m_clock.start();
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+            char buffer[512];
+            const ssize_t n = ::read(m_pty.MasterFd(), buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\a')
+                    bells << m_clock.elapsed();
+            }
+        });
+    }
+    QString Path() const { return QString::fromStdString(m_pty.SlavePath()); }
+
+    QList<qint64> bells;
+
+private:
+    CPseudoTerminal m_pty;
+    QElapsedTimer m_clock;
+    QSocketNotifier m_notifier;
+};
+
+// What a person who installs sensors all day needs of the run: a failure
+// heard apart from a success, how far the station is, consent before a sensor
+// with an address of its own is renumbered, ports that come and go on
+// --port all, each reason for waiting told once, and the C locale in English.
+TEST_F(Provision, SpeaksToTheInstaller) {
+    const auto onLine = [](const CStation& station, const QString& more) {
+        return QStringList{QStringLiteral("--port"), station.line.SlavePath()} + Args(more);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+    };
+    const Case cases[] = {
+        {"a failure rings three bells, a success one, -q none",
+         [&] {
+             for (const bool quiet : {false, true}) {
+                 SCOPED_TRACE(quiet ? "-q" : "bells");
+                 CStation station;
+                 CBellEar ear;
+                 QProcess cli;
+                 cli.setStandardErrorFile(ear.Path());
+                 Begin(cli, onLine(station, QStringLiteral("--timeout 100 provision --first 10") +
+                                                (quiet ? QStringLiteral(" -q") : QString())));
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
+                 // The next sensor never hears its write-address: it fails.
+                 station.Swap(0);
+                 station.line.Model().SetUnanswered(CMD_WRITE_ADDRESS, false);
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("FAILED (")));
+                 if (!quiet) {
+                     ASSERT_TRUE(QTest::qWaitFor([&] { return ear.bells.size() >= 4; }, WAIT_MS));
+                 }
+                 const Outcome run = Interrupt(cli);
+                 EXPECT_EQ(run.code, 1);
+                 if (quiet) {
+                     EXPECT_TRUE(ear.bells.isEmpty());
+                     continue;
+                 }
+                 ASSERT_EQ(ear.bells.size(), 4);
+                 // Apart enough that no terminal rings them as one.
+                 for (qsizetype i = 2; i < 4; ++i)
+                     EXPECT_GE(ear.bells[i] - ear.bells[i - 1], CProvisionBell::GAP_MS - 20) << i;
+             }
+         }},
+        {"progress with and without --last",
+         [&] {
+             for (const bool last : {true, false}) {
+                 CStation station;
+                 QProcess cli;
+                 Begin(cli, onLine(station, QStringLiteral("--json provision --first 10") +
+                                                (last ? QStringLiteral(" --last 12") : QString())));
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("\"kind\":\"sensor\"")));
+                 const QJsonObject sensor = OfKind(Interrupt(cli).Json(), "sensor").value(0);
+                 EXPECT_EQ(sensor.value(QStringLiteral("done")).toInt(), 1);
+                 EXPECT_EQ(sensor.value(QStringLiteral("next_address")).toInt(), 11);
+                 EXPECT_EQ(sensor.value(QStringLiteral("total")).toInt(-1), last ? 3 : -1);
+                 EXPECT_EQ(sensor.value(QStringLiteral("addresses_left")).toInt(-1), last ? 2 : -1);
+                 station.Swap(0);
+                 Begin(cli, onLine(station, QStringLiteral("provision --first 10") +
+                                                (last ? QStringLiteral(" --last 11") : QString())));
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
+                 EXPECT_TRUE(Interrupt(cli).out.contains(
+                     last ? QStringLiteral("10: set up (1/2 done, one address left)\n")
+                          : QStringLiteral("10: set up (1 done, next 11)\n")));
+             }
+         }},
+        {"a sensor off the factory address is skipped, --renumber takes it",
+         [&] {
+             for (const bool renumber : {false, true}) {
+                 CStation station;
+                 station.line.Model().SetAddress(15);
+                 QProcess cli;
+                 Begin(cli,
+                       onLine(station, QStringLiteral("provision --first 10") +
+                                           (renumber ? QStringLiteral(" --renumber") : QString())));
+                 ASSERT_TRUE(WaitFor(cli, renumber ? QStringLiteral("set up (")
+                                                   : QStringLiteral("skipped")));
+                 const Outcome run = Interrupt(cli);
+                 EXPECT_EQ(run.code, 0);
+                 EXPECT_TRUE(run.out.contains(
+                     renumber ? QStringLiteral(": address 15 -> 10: set up (")
+                              : QStringLiteral(": address 15 is not the factory address 1: "
+                                               "skipped, left as it is (--renumber gives it one "
+                                               "too) (0 done, next 10)\n")))
+                     << run.out.toStdString();
+                 EXPECT_EQ(station.line.Model().Address(), renumber ? 10 : 15);
+             }
+         }},
+        {"--port all takes a port linked while it runs and lets a pulled one go",
+         [&] {
+             // The machine's own ports are kept out of it: every other name is
+             // linked to nothing.
+             for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+                 if (n != 5)
+                     Link(n, QStringLiteral("/nonexistent"));
+             }
+             StartSim(5, {});
+             CScriptedLine silent; // nothing on it ever answers
+             QFile::remove(m_dir.filePath(QStringLiteral("COM7")));
+             Link(7, silent.Path());
+             m_env.insert(QStringLiteral("QLN72T_PROVISION_PERIODS"), QStringLiteral("300,800,50"));
+             QProcess cli;
+             Begin(cli, Args(QStringLiteral("--port all provision --first 10")));
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
+             QFile::remove(m_dir.filePath(QStringLiteral("COM6")));
+             StartSim(6, {});
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("), 2)) << m_out.toStdString();
+             // Quiet for longer than its period: asked at most every 800 ms,
+             // not every 250 ms.
+             ASSERT_TRUE(QTest::qWaitFor([&] { return silent.reads >= 1; }, WAIT_MS));
+             QTest::qWait(400);
+             const qsizetype before = silent.reads;
+             QTest::qWait(1000);
+             EXPECT_LE(silent.reads - before, 2);
+             m_sims.back()->terminate();
+             ASSERT_TRUE(m_sims.back()->waitForFinished(WAIT_MS));
+             m_sims.pop_back();
+             ASSERT_TRUE(WaitForError(cli, QStringLiteral("taken again")));
+             const Outcome run = Interrupt(cli);
+             EXPECT_EQ(run.code, 0);
+             EXPECT_EQ(run.err.count(QStringLiteral("COM6 (")), 2) << run.err.toStdString();
+             EXPECT_TRUE(run.err.contains(QStringLiteral(": waiting for a sensor\n")));
+             EXPECT_TRUE(run.err.contains(QStringLiteral(": unplugged: taken again when it is "
+                                                         "back\n")))
+                 << run.err.toStdString();
+             m_env.clear();
+             for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+                 QFile::remove(m_dir.filePath(ComPortName(n)));
+         }},
+        {"each reason for waiting is told once, in the tool's words",
+         [&] {
+             StartSim(8, Args(QStringLiteral("--replug-address 1 --replug-gap 300")));
+             QProcess cli;
+             Begin(cli, Args(QStringLiteral("--port COM8 provision --first 10")));
+             for (int sensor = 1; sensor <= 3; ++sensor) {
+                 ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("), sensor));
+                 if (sensor < 3)
+                     Replug(m_sims.size() - 1);
+             }
+             const Outcome run = Interrupt(cli);
+             EXPECT_EQ(run.err.count(QStringLiteral("COM8 (")), 2) << run.err.toStdString();
+             EXPECT_TRUE(run.err.contains(
+                 QStringLiteral(": no device: waiting for one to be plugged in\n")));
+             EXPECT_TRUE(run.err.contains(QStringLiteral(": waiting for a sensor\n")));
+             EXPECT_FALSE(run.err.contains(QStringLiteral("choose the port again")));
+         }},
+        {"LC_ALL=C is English whatever LANGUAGE says",
+         [&] {
+             CStation station;
+             m_env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+             QProcess cli;
+             Begin(cli, onLine(station, QStringLiteral("provision --first 10")),
+                   QStringLiteral("C"));
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
+             EXPECT_TRUE(Interrupt(cli).out.contains(QStringLiteral("Waiting for sensors on ")));
+             m_env.clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         c.play();
     }
 }
