@@ -6,6 +6,7 @@
 // processes on COM links of a port directory of the test's own.
 #include "protocol/HexText.h"
 #include "sim/PseudoTerminal.h"
+#include "tests/support/Nobody.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,6 +119,29 @@ protected:
         QElapsedTimer clock;
         clock.start();
         Launch(cli, args, locale);
+        return Finish(cli, clock);
+    }
+
+    // Runs qln72t as nobody when given a copy that nobody may run
+    // (CProgramForNobody's), else as this user; a run that takes longer than
+    // limitMs fails and is killed.
+    Outcome RunAs(const CProgramForNobody* nobody, const QStringList& args, int limitMs) {
+        QProcess cli;
+        if (nobody) {
+            cli.setChildProcessModifier([] {
+                if (!BecomeNobody())
+                    _exit(99);
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        Launch(cli, args, QStringLiteral("C.UTF-8"),
+               nobody ? nobody->Path() : QStringLiteral(QLN_CLI_PATH));
+        const bool ended =
+            QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, limitMs);
+        EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
+        if (!ended)
+            cli.kill();
         return Finish(cli, clock);
     }
 

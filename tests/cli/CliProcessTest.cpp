@@ -4,6 +4,7 @@
 #include "tests/cli/CliProcessFixture.h"
 #include "tests/support/HostileLocks.h"
 #include "tests/support/Nobody.h"
+#include "tests/support/PortHolders.h"
 #include "tests/support/PtySensor.h"
 
 #include <QElapsedTimer>
@@ -379,23 +380,7 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
         ASSERT_TRUE(kind.plant(lockPath, scratch));
         const bool nobody = kind.unreadable && geteuid() == 0;
         const auto run = [&](const QStringList& args) {
-            QProcess cli;
-            if (nobody) {
-                cli.setChildProcessModifier([] {
-                    if (!BecomeNobody())
-                        _exit(99);
-                });
-            }
-            QElapsedTimer clock;
-            clock.start();
-            Launch(cli, args, QStringLiteral("C.UTF-8"),
-                   nobody ? program->Path() : QStringLiteral(QLN_CLI_PATH));
-            const bool ended =
-                QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, HANG_MS);
-            EXPECT_TRUE(ended) << args.join(u' ').toStdString() << " blocked";
-            if (!ended)
-                cli.kill();
-            Outcome outcome = Finish(cli, clock);
+            Outcome outcome = RunAs(nobody ? &*program : nullptr, args, HANG_MS);
             slowest = std::max(slowest, outcome.ms);
             return outcome;
         };
@@ -419,6 +404,86 @@ TEST_F(CliProcess, ALockNameThatHoldsNoLockFileRefusesEveryCommandAtOnce) {
     }
     EXPECT_TRUE(sensor.Received().isEmpty()) << Hex(sensor.Received()).toStdString();
     std::printf("slowest run: %lld ms\n", static_cast<long long>(slowest));
+}
+
+// A name that begins with COM but is no COM name is bad usage that names it,
+// from --port and from QLN72T_PORT alike, and no port is touched: COM1 is
+// never taken for it.
+TEST_F(CliProcess, AMalformedComNameIsRefusedAndTouchesNoPort) {
+    CPtySensor sensor;
+    Link(1, sensor.SlavePath());
+    const int address = sensor.Model().Address();
+    for (const char* name : {"COMX", "COM", "COM5 x", "COM-1", "COM05", "com1x"}) {
+        SCOPED_TRACE(name);
+        const QString given = QString::fromUtf8(name);
+        const QString named = u'"' + given + u'"';
+        Outcome run = Run(QStringList{QStringLiteral("--port"), given,
+                                      QStringLiteral("write-address"), QStringLiteral("43")});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.contains(named)) << run.err.toStdString();
+        m_env[QStringLiteral("QLN72T_PORT")] = given;
+        run = Run(Args(QStringLiteral("write-address 43")));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("qln72t: QLN72T_PORT=") + named))
+            << run.err.toStdString();
+        m_env.remove(QStringLiteral("QLN72T_PORT"));
+    }
+    EXPECT_TRUE(sensor.Received().isEmpty()) << Hex(sensor.Received()).toStdString();
+    EXPECT_EQ(sensor.Model().Address(), address);
+}
+
+// Every way another program holds a port, with a living holder and one that
+// has ended: a living one keeps the port out of ports and refuses the command
+// with who holds it, its lock untouched, for root and for nobody alike; an
+// ended one holds nothing.
+TEST_F(CliProcess, ALivingHolderIsNeverOverriddenAndAnEndedOneHoldsNothing) {
+    CPtySensor sensor;
+    Link(3, sensor.SlavePath());
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(sensor.SlavePath()).constData(), 0666), 0);
+    std::optional<CProgramForNobody> program;
+    if (geteuid() == 0) {
+        program.emplace(QStringLiteral(QLN_CLI_PATH));
+        ASSERT_EQ(program->Problem(), QString()) << program->Problem().toStdString();
+    }
+    const auto run = [&](bool nobody, const QString& line) {
+        return RunAs(nobody ? &*program : nullptr, Args(line), WAIT_MS);
+    };
+    const QString listed = QStringLiteral("COM3\t") + sensor.SlavePath();
+    for (const PortHolderKind& kind : PortHolderKinds()) {
+        SCOPED_TRACE(kind.what);
+        if (kind.way == PortHolderKind::Way::Picocom && !HasPicocom()) {
+            ADD_FAILURE() << "picocom is not installed (scripts/setup.sh --test installs it)";
+            continue;
+        }
+        const CPlantedHolder holder(kind, sensor.SlavePath());
+        ASSERT_TRUE(holder.Ready());
+        const QString taken = QStringLiteral("port COM3 is taken by another program (process %1 ")
+                                  .arg(holder.HeldBy());
+        for (const bool nobody :
+             program ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            SCOPED_TRACE(nobody ? "as nobody" : "as this user");
+            const Outcome ports = run(nobody, QStringLiteral("ports"));
+            const Outcome read = run(nobody, QStringLiteral("--port COM3 read-address"));
+            if (kind.living) {
+                EXPECT_FALSE(ports.out.contains(listed)) << ports.out.toStdString();
+                EXPECT_TRUE(ports.err.contains(
+                    QStringLiteral("taken by another program (process %1").arg(holder.HeldBy())))
+                    << ports.err.toStdString();
+                EXPECT_EQ(read.code, 3);
+                EXPECT_TRUE(read.err.contains(taken)) << read.err.toStdString();
+            } else {
+                EXPECT_TRUE(ports.out.contains(listed)) << ports.out.toStdString();
+                EXPECT_TRUE(read.code == 0 || read.err.contains(QStringLiteral("is stale")))
+                    << read.err.toStdString();
+            }
+            if (kind.living && !holder.LockContent().isEmpty()) {
+                QFile lock(QFile::decodeName(holder.LockPath()));
+                ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+                EXPECT_EQ(lock.readAll(), holder.LockContent());
+            }
+        }
+    }
 }
 
 // A user outside the devices' group gets an empty list, as before, and is

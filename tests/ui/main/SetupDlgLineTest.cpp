@@ -3,6 +3,7 @@
 #include "SetupWindowFixture.h"
 #include "serial/PortLock.h"
 #include "tests/support/HostileLocks.h"
+#include "tests/support/PortHolders.h"
 
 #include <QTemporaryDir>
 
@@ -124,5 +125,67 @@ TEST_F(SetupWindow, ALockNameThatHoldsNoLockFileNeitherBlocksNorOpens) {
         EXPECT_FALSE(m_dlg->IsPortOpen());
         EXPECT_TRUE(ports[i]->Received().isEmpty());
     }
+}
+// The window's scan leaves out every port a living program holds, in any
+// form, and keeps those whose holder has ended; when only held ports are
+// left, opening says which program holds each instead of that no port was
+// found; and a holder that lets go gives its port back at the next scans.
+TEST_F(SetupWindow, HeldPortsLeaveTheListAndTheOpeningNamesTheirHolders) {
+    std::vector<std::unique_ptr<CPtySensor>> ports;
+    std::vector<std::unique_ptr<CPlantedHolder>> holders;
+    std::vector<const PortHolderKind*> kinds;
+    for (const PortHolderKind& kind : PortHolderKinds()) {
+        if (kind.way == PortHolderKind::Way::Picocom && !HasPicocom()) {
+            ADD_FAILURE() << "picocom is not installed (scripts/setup.sh --test installs it)";
+            continue;
+        }
+        ports.push_back(std::make_unique<CPtySensor>());
+        holders.push_back(std::make_unique<CPlantedHolder>(kind, ports.back()->SlavePath()));
+        ASSERT_TRUE(holders.back()->Ready()) << kind.what;
+        kinds.push_back(&kind);
+        LinkPort(static_cast<int>(ports.size()), ports.back()->SlavePath());
+    }
+    Start();
+    // A port linked after the start shows only once a scan has gone past the others.
+    LinkPort(16, m_sensor.SlavePath());
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).contains("COM16"); }));
+    const QStringList listed = ComboEntries(IDC_PORT_LIST);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(listed.contains(ComPortName(static_cast<int>(i) + 1)), !kinds[i]->living)
+            << kinds[i]->what;
+
+    // Only the held ones left: each is named with its device and holder.
+    LinkPort(16, {});
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (!kinds[i]->living)
+            LinkPort(static_cast<int>(i) + 1, {});
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).isEmpty(); }));
+    Click(IDC_OPEN_PORT);
+    ASSERT_EQ(m_boxes.size(), 1);
+    const QString box = m_boxes.takeFirst();
+    EXPECT_FALSE(box.contains(QStringLiteral("没有找到串口")) ||
+                 box.contains(QStringLiteral("端口号 0")))
+        << box.toStdString();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (!kinds[i]->living)
+            continue;
+        EXPECT_TRUE(
+            box.contains(QStringLiteral("串口 %1（%2） 已被其他程序占用（进程 %3 ")
+                             .arg(ComPortName(static_cast<int>(i) + 1), ports[i]->SlavePath(),
+                                  QString::number(holders[i]->HeldBy()))))
+            << kinds[i]->what << ": " << box.toStdString();
+    }
+    EXPECT_FALSE(m_dlg->IsPortOpen());
+
+    // The kernel lock's holders let go: their ports come back.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i]->way == PortHolderKind::Way::Flock ||
+            kinds[i]->way == PortHolderKind::Way::Picocom)
+            holders[i].reset();
+    }
+    ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).size() >= 2; }))
+        << ComboEntries(IDC_PORT_LIST).join(u' ').toStdString();
+    for (const auto& port : ports)
+        EXPECT_TRUE(port->Received().isEmpty());
 }
 } // namespace
