@@ -5,7 +5,9 @@
 #include "cli/ProvisionBell.h"
 #include "cli/ProvisionLog.h"
 #include "serial/ComNames.h"
+#include "serial/PortLock.h"
 #include "tests/cli/CliProcessFixture.h"
+#include "tests/support/HostileLocks.h"
 #include "tests/support/PtySensor.h"
 
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -557,6 +560,26 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              EXPECT_EQ(run.code, 0) << run.out.toStdString();
              EXPECT_EQ(run.out.count(QStringLiteral(", output-mode answer: set up (")), 2)
                  << run.out.toStdString();
+         }},
+        {"an empty lock file a killed run left",
+         [&] {
+             // Fresh, it is a lock being written and is waited for; once old,
+             // with nobody holding the device, it is removed and the port used.
+             CStation station;
+             const QString lockPath = PortLockFilePath(station.line.SlavePath());
+             const QByteArray native = QFile::encodeName(lockPath);
+             const CHostileLockRemover remover(native);
+             QFile lock(lockPath);
+             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+             lock.close();
+             QProcess cli;
+             Begin(cli, args(station, LogPath()));
+             ASSERT_TRUE(WaitForError(cli, QStringLiteral("taken by another program")));
+             const timespec old[2] = {{time(nullptr) - 10, 0}, {time(nullptr) - 10, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, native.constData(), old, 0), 0);
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_errText.toStdString();
+             EXPECT_EQ(Interrupt(cli).code, 0);
+             EXPECT_EQ(m_errText.count(QStringLiteral("taken by another program")), 1);
          }},
         {"the log's last row was cut off",
          [&] {
