@@ -290,7 +290,10 @@ void CProvisionRun::PrintStart(const std::vector<CPortTarget>& targets) {
               << Qt::endl;
     else
         m_out << CCli::tr("在 %1 上等待传感器；分配地址 %2～%3，下一个为 %4%5。")
-                     .arg(ports.join(QStringLiteral(", ")))
+                     .arg(m_bFollow ? CCli::tr("%1（以及此后接上的串口）")
+                                          .arg(ports.join(QStringLiteral(", ")))
+                                          .trimmed()
+                                    : ports.join(QStringLiteral(", ")))
                      .arg(m_opts.first)
                      .arg(m_opts.last)
                      .arg(next)

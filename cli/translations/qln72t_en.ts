@@ -806,6 +806,10 @@ that failed or was skipped)</translation>
         <source>已拔下，接回时再用</source>
         <translation>unplugged: taken again when it is back</translation>
     </message>
+    <message>
+        <source>%1（以及此后接上的串口）</source>
+        <translation>%1 (and every port plugged in later)</translation>
+    </message>
 </context>
 <context>
     <name>CLineSettings</name>
