@@ -553,10 +553,12 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              // the last address and is done long before it.
              StartSim(5, Args(QStringLiteral("--reply-delay 300")));
              CStation station;
-             const Outcome run = Run(QStringList{QStringLiteral("--port"), station.line.SlavePath(),
-                                                 QStringLiteral("--port"), QStringLiteral("COM5")} +
-                                     Args(QStringLiteral("provision --first 10 --last 11 "
-                                                         "--set-baud 38400 --output-mode answer")));
+             const Outcome run =
+                 Run(QStringList{QStringLiteral("--timeout"), QStringLiteral("5000"),
+                                 QStringLiteral("--port"), station.line.SlavePath(),
+                                 QStringLiteral("--port"), QStringLiteral("COM5")} +
+                     Args(QStringLiteral("provision --first 10 --last 11 "
+                                         "--set-baud 38400 --output-mode answer")));
              EXPECT_EQ(run.code, 0) << run.out.toStdString();
              EXPECT_EQ(run.out.count(QStringLiteral(", output-mode answer: set up (")), 2)
                  << run.out.toStdString();
@@ -574,7 +576,14 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
              lock.close();
              QProcess cli;
              Begin(cli, args(station, LogPath()));
-             ASSERT_TRUE(WaitForError(cli, QStringLiteral("taken by another program")));
+             // Kept fresh until the run has met it, however slowly it starts.
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     utimensat(AT_FDCWD, native.constData(), nullptr, 0);
+                     m_errText += QString::fromUtf8(cli.readAllStandardError());
+                     return m_errText.contains(QStringLiteral("taken by another program"));
+                 },
+                 WAIT_MS));
              const timespec old[2] = {{time(nullptr) - 10, 0}, {time(nullptr) - 10, 0}};
              ASSERT_EQ(utimensat(AT_FDCWD, native.constData(), old, 0), 0);
              ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up ("))) << m_errText.toStdString();
@@ -670,7 +679,7 @@ TEST_F(Provision, SpeaksToTheInstaller) {
                  CBellEar ear;
                  QProcess cli;
                  cli.setStandardErrorFile(ear.Path());
-                 Begin(cli, onLine(station, QStringLiteral("--timeout 100 provision --first 10") +
+                 Begin(cli, onLine(station, QStringLiteral("--timeout 1000 provision --first 10") +
                                                 (quiet ? QStringLiteral(" -q") : QString())));
                  ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
                  // The next sensor never hears its write-address: it fails.
