@@ -8,7 +8,7 @@ log's rows agree with the results, and measures the whole install and each
 sensor's set-up (from its plug to its result line).
 
     /usr/bin/python3 bench/load/provision_install.py [--build build] [--runs 3]
-        [--peer OTHER_BUILD]
+        [--peer OTHER_BUILD] [--no-log]
 
 With --peer, the same install runs with that build's qln72t (and its
 simulator) too, one run of each in turn, so the figures stand side by side.
@@ -30,7 +30,7 @@ PORTS = [5, 6, 7, 8]
 FIRST, LAST = 10, 29
 
 
-def install(build, seed, log_dir):
+def install(build, seed, log_dir, with_log=True):
     rng = random.Random(seed)
     port_dir = tempfile.mkdtemp(prefix="qln-install-")
     env = dict(os.environ, QLN72T_PORT_DIR=port_dir, LC_ALL="C.UTF-8")
@@ -50,7 +50,7 @@ def install(build, seed, log_dir):
     for com in PORTS:
         args += ["--port", "COM%d" % com]
     args += ["provision", "--first", str(FIRST), "--last", str(LAST), "--set-baud", "38400",
-             "--output-mode", "answer", "--log", log, "-q"]
+             "--output-mode", "answer", "-q"] + (["--log", log] if with_log else [])
     started = time.monotonic()
     cli = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
                            text=True)
@@ -87,10 +87,11 @@ def install(build, seed, log_dir):
         sim.wait()
     given = [s.get("new_address") for s in sensors]
     ok = all(s.get("result") == "ok" for s in sensors)
-    with open(log, newline="") as f:
-        rows = [r for r in csv.reader(f)][1:]
-    ended = [r for r in rows if r[5] != "pending"]
-    logged = sorted(int(r[3]) for r in ended)
+    logged = sorted(given)
+    if with_log:
+        with open(log, newline="") as f:
+            rows = [r for r in csv.reader(f)][1:]
+        logged = sorted(int(r[3]) for r in rows if r[5] != "pending")
     return {
         "code": cli.returncode,
         "distinct": len(set(given)) == len(given) == LAST - FIRST + 1,
@@ -107,13 +108,14 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--peer")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--no-log", action="store_true", help="run without --log")
     opts = parser.parse_args()
     builds = [("this", opts.build)] + ([("peer", opts.peer)] if opts.peer else [])
     log_dir = tempfile.mkdtemp(prefix="qln-install-logs-", dir="/var/tmp")
     results = {name: [] for name, _ in builds}
     for run in range(opts.runs):
         for name, build in builds:
-            r = install(build, run, log_dir)
+            r = install(build, run, log_dir, not opts.no_log)
             results[name].append(r)
             print("%s run %d: %s" % (name, run, json.dumps(r)), flush=True)
     for name, rs in results.items():
