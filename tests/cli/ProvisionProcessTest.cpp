@@ -501,6 +501,32 @@ TEST_F(Provision, ARunEndsInOrderWhateverHappens) {
         {"swapped with no gap", swapped(0)},
         {"swapped after 100 ms", swapped(100)},
         {"swapped after 500 ms", swapped(500)},
+        {"a second Ctrl+C ends at once, and the log still knows",
+         [&] {
+             CStation station;
+             station.line.Model().SetUnanswered(CMD_SET_BAUD, true);
+             QProcess cli;
+             const QStringList slow =
+                 QStringList{QStringLiteral("--timeout"), QStringLiteral("5000")} +
+                 args(station, LogPath()) + Args(QStringLiteral("--set-baud 38400"));
+             Begin(cli, slow);
+             const QString setBaud =
+                 RequestHex(SettingExchange(CliCommand::SetBaud, 38400).request);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return Hex(station.line.Received()).contains(setBaud); }, WAIT_MS));
+             ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+             // Two signals sent at once are one pending signal: the second comes after.
+             QTest::qWait(200);
+             ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+             EXPECT_EQ(End(cli).code, -1) << "ended by the signal, before the reply's wait ran out";
+             station.Swap(0);
+             Begin(cli, args(station, LogPath()));
+             ASSERT_TRUE(WaitFor(cli, QStringLiteral("set up (")));
+             const Outcome again = Interrupt(cli);
+             EXPECT_TRUE(again.out.contains(QStringLiteral(": address 1 -> 11: set up (")));
+             EXPECT_EQ(again.out.count(QStringLiteral("address 10: written on ")), 2)
+                 << again.out.toStdString();
+         }},
         {"the terminal hangs up",
          [&] {
              CStation station;
