@@ -367,6 +367,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--last", 0, "M", Only({CliCommand::Provision}),
      [](CCliOptions& opts, const QString& value, const QString& name) {
          opts.last = ParseNumber(value, 0, 255, name);
+         opts.lastGiven = true;
      },
      QT_TRANSLATE_NOOP("CCli", "provision：分配的最后一个地址，用完时结束；默认\n255")},
     {"--factory-address", 0, "A", Only({CliCommand::Provision}),
@@ -375,6 +376,11 @@ constexpr OptionInfo OPTIONS[] = {
      },
      QT_TRANSLATE_NOOP("CCli", "provision：新传感器出厂时的地址，默认 1；不能在\n"
                                "--first 到 --last 之内")},
+    {"--renumber", 0, nullptr, Only({CliCommand::Provision}),
+     [](CCliOptions& opts, const QString&, const QString&) { opts.renumber = true; },
+     QT_TRANSLATE_NOOP("CCli", "provision：也给不在出厂地址上的传感器分配地址；\n"
+                               "默认只设置在 --factory-address 上的传感器，其他\n"
+                               "的报告为跳过")},
     {"--set-baud", 0, "RATE", Only({CliCommand::Provision}),
      [](CCliOptions& opts, const QString& value, const QString&) {
          opts.baud = ParseSensorRate(value);
@@ -403,7 +409,8 @@ constexpr OptionInfo OPTIONS[] = {
                                "不再分配")},
     {"--quiet", 'q', nullptr, Only({CliCommand::Provision}),
      [](CCliOptions& opts, const QString&, const QString&) { opts.quiet = true; },
-     QT_TRANSLATE_NOOP("CCli", "provision：设好一个传感器时不响铃")},
+     QT_TRANSLATE_NOOP("CCli", "provision：不响铃（默认设好一个传感器响一声，失败\n"
+                               "或跳过时隔 200 毫秒响三声）")},
     {"--help", 'h', nullptr, 0,
      [](CCliOptions& opts, const QString&, const QString&) { opts.help = true; },
      QT_TRANSLATE_NOOP("CCli", "显示本帮助")},

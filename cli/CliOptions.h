@@ -63,11 +63,13 @@ struct CCliOptions {
     // settings to make (0: leave alone), the log, and no bell.
     int first = -1;
     int last = 255;
+    bool lastGiven = false; // --last was given: progress counts towards it
     int factoryAddress = DEFAULT_FACTORY_ADDRESS;
     Byte outputMode = 0;
     Byte outputContent = 0;
     QString log;
     bool quiet = false;
+    bool renumber = false; // also sensors that are not at the factory address
 
     bool AllPorts() const { return ports == QStringList{QStringLiteral("all")}; }
 };

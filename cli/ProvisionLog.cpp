@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +27,12 @@ int CAddressPool::NextFree() const {
             return address;
     }
     return -1;
+}
+
+int CAddressPool::Done() const {
+    return static_cast<int>(std::count_if(m_used.begin(), m_used.end(), [this](int address) {
+        return address >= m_nFirst && address <= m_nLast;
+    }));
 }
 
 QByteArray CsvRecord(const QStringList& fields) {
@@ -142,12 +149,49 @@ void CProvisionLog::Open(const QString& path) {
         throw;
     }
     m_hFile = fd;
-    if (contents.isEmpty() && !WriteAll(QByteArray(Header()) + '\n')) {
+    bool written = true;
+    if (contents.isEmpty()) {
+        written = WriteAll(QByteArray(Header()) + '\n');
+    } else if (m_cutOff) {
+        // The cut-off row is written again whole and marked, so that the log
+        // stays one that the next run reads; what it held is kept.
+        if (ftruncate(fd, static_cast<off_t>(m_nCutOffAt)) != 0) {
+            m_strError = CCli::tr("无法写入记录文件 %1：%2").arg(m_strPath, qt_error_string(errno));
+            written = false;
+        } else {
+            written = WriteAll(Line(*m_cutOff));
+        }
+    }
+    if (!written) {
         ::close(fd);
         m_hFile = -1;
         throw CLogError{EXIT_NOT_WRITTEN, m_strError};
     }
 }
+
+namespace {
+// Where the last record of CSV text begins: after its last line end that no
+// quoted field holds.
+qsizetype LastRecordStart(const QByteArray& contents) {
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < contents.size(); ++i) {
+        if (contents[i] == '"')
+            quoted = !quoted; // a doubled quote turns it twice
+        else if (contents[i] == '\n' && !quoted)
+            start = i + 1;
+    }
+    return start;
+}
+
+// An address column as the log writes it: empty, or 0 to 255.
+std::optional<int> AddressColumn(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    if (!number.match(text).hasMatch() || text.toInt() > 255)
+        return std::nullopt;
+    return text.toInt();
+}
+} // namespace
 
 void CProvisionLog::Read(const QByteArray& contents) {
     if (contents.isEmpty())
@@ -159,21 +203,68 @@ void CProvisionLog::Read(const QByteArray& contents) {
     };
     if (records.isEmpty() || records[0].join(u',') != QLatin1String(Header()))
         refuse(CCli::tr("第一行应为“%1”").arg(QLatin1String(Header())));
-    static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    // A last line without its end is where a crash cut the log short.
+    const bool cutShort = !contents.endsWith('\n');
+    // Pending rows not yet ended, by time and port.
+    QMap<QPair<QString, QString>, CUnfinishedWrite> pending;
+    QList<QPair<QString, QString>> pendingOrder;
+    int completed = 0;
     for (qsizetype i = 1; i < records.size(); ++i) {
         const QStringList& record = records[i];
         const QString where = CCli::tr("第 %1 条记录").arg(i);
+        if (record.size() < 6 && cutShort && i == records.size() - 1) {
+            ReadCutOff(record);
+            m_nCutOffAt = LastRecordStart(contents);
+            continue;
+        }
         if (record.size() != 6)
             refuse(CCli::tr("%1 有 %2 栏，应为 6 栏").arg(where).arg(record.size()));
-        const QString& address = record[3];
-        if (address.isEmpty())
+        std::optional<int> address;
+        if (!record[3].isEmpty() && !(address = AddressColumn(record[3])))
+            refuse(CCli::tr("%1 的新地址“%2”无效").arg(where, record[3]));
+        const QPair<QString, QString> key(record[0], record[1]);
+        const QString& result = record[5];
+        if (result == QLatin1String(LOG_RESULT_PENDING) ||
+            result == QLatin1String(LOG_RESULT_CUT_OFF)) {
+            const CUnfinishedWrite write{address.value_or(-1), record[1], record[0]};
+            if (result == QLatin1String(LOG_RESULT_CUT_OFF)) {
+                m_unfinished << write;
+            } else {
+                if (!pending.contains(key))
+                    pendingOrder << key;
+                pending.insert(key, write);
+            }
             continue;
-        if (!number.match(address).hasMatch() || address.toInt() > 255)
-            refuse(CCli::tr("%1 的新地址“%2”无效").arg(where, address));
-        m_addressesRead << address.toInt();
+        }
+        if (pending.remove(key) > 0)
+            ++completed; // the row that ends a pending one
+        if (address)
+            m_addressesRead << *address;
     }
-    m_nRowsRead = static_cast<int>(records.size() - 1);
-    m_bNeedsNewline = !contents.endsWith('\n');
+    for (const auto& key : pendingOrder) {
+        if (pending.contains(key))
+            m_unfinished << pending.value(key);
+    }
+    for (const CUnfinishedWrite& write : m_unfinished) {
+        if (write.address >= 0 && !m_addressesRead.contains(write.address))
+            m_addressesRead << write.address;
+    }
+    m_nRowsRead = static_cast<int>(records.size() - 1) - completed;
+    m_bNeedsNewline = cutShort && !m_cutOff;
+}
+
+// What the crash left of the last row: the columns it finished (the one it
+// was writing is not to be trusted), its address held as possibly taken.
+void CProvisionLog::ReadCutOff(const QStringList& record) {
+    const QStringList whole = record.mid(0, record.size() - 1);
+    CProvisionRow row;
+    row.time = whole.value(0);
+    row.port = whole.value(1);
+    row.oldAddress = AddressColumn(whole.value(2)).value_or(-1);
+    row.newAddress = AddressColumn(whole.value(3)).value_or(-1);
+    row.result = QLatin1String(LOG_RESULT_CUT_OFF);
+    m_cutOff = row;
+    m_unfinished << CUnfinishedWrite{row.newAddress, row.port, row.time};
 }
 
 bool CProvisionLog::WriteAll(const QByteArray& bytes) {
@@ -198,11 +289,15 @@ bool CProvisionLog::WriteAll(const QByteArray& bytes) {
     return true;
 }
 
-bool CProvisionLog::Append(const CProvisionRow& row) {
+QByteArray CProvisionLog::Line(const CProvisionRow& row) {
     const auto address = [](int a) { return a < 0 ? QString() : QString::number(a); };
-    QByteArray line = CsvRecord({row.time, row.port, address(row.oldAddress),
-                                 address(row.newAddress), row.settings, row.result}) +
-                      '\n';
+    return CsvRecord({row.time, row.port, address(row.oldAddress), address(row.newAddress),
+                      row.settings, row.result}) +
+           '\n';
+}
+
+bool CProvisionLog::Append(const CProvisionRow& row) {
+    QByteArray line = Line(row);
     if (m_bNeedsNewline)
         line.prepend('\n');
     if (!WriteAll(line))

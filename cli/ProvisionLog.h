@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,15 +21,39 @@ public:
     std::optional<int> Take();
     // An address no sensor took goes to the next one.
     void GiveBack(int address) { m_used.erase(address); }
-    // An address a sensor already holds (from the log).
-    void MarkUsed(int address) { m_used.insert(address); }
+    // An address a sensor already holds, or may hold, by the run the log continues.
+    void MarkUsed(int address) {
+        m_used.insert(address);
+        m_fromLog.insert(address);
+    }
+    // Handed out by the run the log continues rather than by this one.
+    bool IsFromLog(int address) const { return m_fromLog.count(address) != 0; }
     // The lowest free address; -1 when none is left.
     int NextFree() const;
+    // How many addresses the range has, and how many of them are no longer free.
+    int Size() const { return m_nLast - m_nFirst + 1; }
+    int Done() const;
 
 private:
     int m_nFirst;
     int m_nLast;
     std::set<int> m_used;
+    std::set<int> m_fromLog;
+};
+
+// The result column of a row that has not ended: written before the
+// write-address it records went out, and completed by the row that ends the
+// sensor (the same time and port); and of a row a crash cut short. Both are
+// the same in every language, as the log is read by programs.
+inline constexpr char LOG_RESULT_PENDING[] = "pending";
+inline constexpr char LOG_RESULT_CUT_OFF[] = "cut-off";
+
+// An address a sensor may hold although its row never ended: its write went
+// out, and then the run was killed or the machine went down.
+struct CUnfinishedWrite {
+    int address = -1; // -1: the row was cut off before its address
+    QString port;
+    QString time;
 };
 
 // One sensor as the log keeps it. An address of -1 is an empty column.
@@ -47,10 +72,12 @@ struct CLogError {
     QString text;
 };
 
-// The CSV log of provision: a header line, then one row per sensor, appended
-// and flushed to the disk row by row, so that a crash or a pulled cable loses
-// nothing written before. A run holds the file locked, so that two runs on
-// one log never hand out one address twice.
+// The CSV log of provision: a header line, then rows appended and flushed to
+// the disk one by one, so that a crash or a pulled cable loses nothing
+// written before. Each sensor that is given an address has a pending row
+// before its write-address goes out and a row when it ends; a pending row
+// that no row ends names an address that a sensor may hold. A run holds the
+// file locked, so that two runs on one log never hand out one address twice.
 class CProvisionLog {
 public:
     CProvisionLog() = default;
@@ -63,9 +90,12 @@ public:
     void Open(const QString& path);
     bool IsOpen() const { return m_hFile >= 0; }
     const QString& Path() const { return m_strPath; }
-    // The rows already in the log when it was opened, and their new addresses.
+    // The sensors already in the log when it was opened, and the addresses
+    // they hold or may hold (those of unfinished rows too).
     int RowsRead() const { return m_nRowsRead; }
     const QList<int>& AddressesRead() const { return m_addressesRead; }
+    // The rows that never ended: their sensors are to be checked.
+    const QList<CUnfinishedWrite>& Unfinished() const { return m_unfinished; }
 
     // Appends one row and flushes it to the disk; false when it could not be
     // written, with the reason in Error().
@@ -76,13 +106,18 @@ public:
 
 private:
     void Read(const QByteArray& contents);
+    void ReadCutOff(const QStringList& record);
     bool WriteAll(const QByteArray& bytes);
+    static QByteArray Line(const CProvisionRow& row);
 
     int m_hFile = -1;
     QString m_strPath;
     int m_nRowsRead = 0;
     QList<int> m_addressesRead;
-    bool m_bNeedsNewline = false; // the last line read had no end: a cut-off row
+    QList<CUnfinishedWrite> m_unfinished;
+    std::optional<CProvisionRow> m_cutOff; // the last row as a crash left it, to be mended
+    qsizetype m_nCutOffAt = 0;             // where it begins
+    bool m_bNeedsNewline = false;          // the last line read had no end
     QString m_strError;
 };
 

@@ -4,8 +4,10 @@
 #include "protocol/ReplyMeaning.h"
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
+#include "serial/NetworkAddress.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options) {
     QList<CProvisionSetting> settings;
@@ -26,9 +28,25 @@ QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options) {
     return settings;
 }
 
+CProvisionPeriods CProvisionPeriods::FromEnvironment() {
+    CProvisionPeriods periods;
+    const QStringList given =
+        qEnvironmentVariable("QLN72T_PROVISION_PERIODS").split(u',', Qt::SkipEmptyParts);
+    int* const fields[] = {&periods.quietMs, &periods.slowPollMs, &periods.rescanMs};
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        bool ok = false;
+        const int ms = given[i].toInt(&ok);
+        if (ok && ms > 0)
+            *fields[i] = ms;
+    }
+    return periods;
+}
+
 CProvisionPort::CProvisionPort(const CPortTarget& target, const CCliOptions& options,
-                               CAddressPool& pool)
-    : m_target(target), m_opts(options), m_pool(pool) {
+                               const CProvisionPeriods& periods, CAddressPool& pool, bool late)
+    : m_target(target), m_opts(options), m_periods(periods), m_pool(pool), m_bSayWaiting(late) {
+    m_sinceHeard.start();
+    m_sinceTry.start();
     m_pollTimer.setInterval(POLL_MS);
     connect(&m_pollTimer, &QTimer::timeout, this, &CProvisionPort::OnPollTick);
     m_replyTimer.setSingleShot(true);
@@ -58,13 +76,32 @@ void CProvisionPort::Stop() {
         End();
 }
 
+void CProvisionPort::StopWhenDone() {
+    m_bEndAfterSensor = true;
+    if (m_state != State::SettingUp)
+        End();
+}
+
+// A port where nothing has answered for a while (the machine's own unused
+// port, an adapter left unplugged) is asked only now and then.
+bool CProvisionPort::RestsNow() {
+    if (m_sinceHeard.elapsed() < m_periods.quietMs)
+        return false;
+    if (m_sinceTry.elapsed() < m_periods.slowPollMs)
+        return true;
+    m_sinceTry.restart();
+    return false;
+}
+
 void CProvisionPort::OnPollTick() {
     switch (m_state) {
     case State::Absent:
-        TryOpen();
+        if (!RestsNow())
+            TryOpen();
         break;
     case State::Waiting:
-        Poll();
+        if (!RestsNow())
+            Poll();
         break;
     case State::Leaving:
         if (m_lastHeard.elapsed() >= std::max(GONE_MS, m_opts.timeoutMs)) {
@@ -117,7 +154,6 @@ void CProvisionPort::Opened() {
         return;
     }
     m_bOpen = true;
-    m_strOpenError.clear();
     if (!m_bNoticesTold && onNotice) {
         for (const QString& notice : PortNotices(m_comm, m_opts.baud))
             onNotice(*this, notice);
@@ -128,9 +164,24 @@ void CProvisionPort::Opened() {
 
 void CProvisionPort::OpenFailed(const QString& error) {
     m_comm.SetPortOpen(false);
-    if (error != m_strOpenError && onNotice)
-        onNotice(*this, error + CCli::tr("（继续等待）"));
-    m_strOpenError = error;
+    // A device that is not there is the usual case between two sensors on a
+    // USB adapter, and is said in this tool's words; any other reason as the
+    // serial layer gives it.
+    const bool missing =
+        !CNetworkAddress::IsNetworkPortName(m_target.device) && !QFileInfo::exists(m_target.device);
+    if (missing && m_opts.AllPorts())
+        return; // --port all lets it go, and says so
+    Tell(missing ? CCli::tr("设备不在，等它接上") : error + CCli::tr("（继续等待）"));
+}
+
+// Each reason is told once in a run, however often the port comes and goes.
+void CProvisionPort::Tell(const QString& text) {
+    if (m_told.contains(text))
+        return;
+    m_told << text;
+    m_bSayWaiting = true;
+    if (onNotice)
+        onNotice(*this, text);
 }
 
 void CProvisionPort::ClosePort() {
@@ -142,6 +193,10 @@ void CProvisionPort::ClosePort() {
 }
 
 void CProvisionPort::EnterWaiting() {
+    if (m_bSayWaiting && onNotice) {
+        m_bSayWaiting = false;
+        onNotice(*this, CCli::tr("等待传感器"));
+    }
     m_state = State::Waiting;
     m_comm.GetInput(); // what the last sensor said is old
     m_reader.Reset();
@@ -160,6 +215,8 @@ void CProvisionPort::OnComm() {
     if (!m_bOpen)
         return;
     const ByteVector bytes = m_comm.GetInput();
+    if (!bytes.empty())
+        m_sinceHeard.restart();
     if (m_state != State::SettingUp)
         m_echo.Notice(bytes, m_poll); // the polls tell an echoing line apart
     else if (m_bAwaiting)
@@ -183,11 +240,19 @@ void CProvisionPort::OnComm() {
         const ReplyMeaning meaning = InterpretReply(read.frame);
         if (meaning.kind != ReplyKind::AddressReply)
             continue;
-        if (m_state == State::Leaving)
-            m_lastHeard.restart();
-        else if (m_state == State::Waiting)
-            Found(meaning.address);
+        Heard(meaning.address);
     }
+}
+
+void CProvisionPort::Heard(int address) {
+    if (m_state == State::Leaving && address == m_nLeaving) {
+        m_lastHeard.restart();
+        return;
+    }
+    // Another address than the one the last sensor answers with is another
+    // sensor, however quickly it was swapped in.
+    if (m_state == State::Leaving || m_state == State::Waiting)
+        Found(address);
 }
 
 void CProvisionPort::OnLinkLost() {
@@ -257,11 +322,20 @@ void CProvisionPort::Found(int address) {
     m_sensor.oldAddress = address;
     if (m_pool.IsHandedOut(address)) {
         // Set up already, by this run or the one its log continues: not renumbered.
-        m_sensor.outcome = CSensorResult::Outcome::Skipped;
-        m_sensor.errorKind = QStringLiteral("handed-out");
-        m_sensor.error = CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address);
-        m_state = State::SettingUp;
-        FinishSensor();
+        Skip(QStringLiteral("handed-out"),
+             m_pool.IsFromLog(address)
+                 ? CCli::tr("地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动")
+                       .arg(address)
+                 : CCli::tr("地址 %1 已由本次分配过，跳过，未作改动").arg(address));
+        return;
+    }
+    if (!m_opts.renumber && address != m_opts.factoryAddress) {
+        // A sensor that has an address of its own may be in use somewhere:
+        // renumbering it takes the installer's word (--renumber).
+        Skip(QStringLiteral("not-factory"),
+             CCli::tr("地址 %1 不是出厂地址 %2，跳过，未作改动（--renumber 也给它分配地址）")
+                 .arg(address)
+                 .arg(m_opts.factoryAddress));
         return;
     }
     const std::optional<int> next = m_pool.Take();
@@ -270,6 +344,11 @@ void CProvisionPort::Found(int address) {
         return;
     }
     m_state = State::SettingUp;
+    if (onGiving && !onGiving(*this, m_sensor, *next)) {
+        m_pool.GiveBack(*next);
+        End();
+        return;
+    }
     m_nGiving = *next;
     CSensorStep write;
     write.name = RequestCommandName(CMD_WRITE_ADDRESS);
@@ -277,6 +356,14 @@ void CProvisionPort::Found(int address) {
     m_sensor.steps << write;
     Exchange({BuildWriteAddressRequest(m_nGiving), Awaited::AddressWritten},
              &CProvisionPort::AddressWritten);
+}
+
+void CProvisionPort::Skip(const QString& kind, const QString& text) {
+    m_sensor.outcome = CSensorResult::Outcome::Skipped;
+    m_sensor.errorKind = kind;
+    m_sensor.error = text;
+    m_state = State::SettingUp;
+    FinishSensor();
 }
 
 void CProvisionPort::AddressWritten(bool ok, const ByteVector&, const CNoReply& why) {
@@ -363,7 +450,7 @@ void CProvisionPort::FinishSensor() {
     m_sensor.echoNote = m_echo.Note();
     if (onSensor)
         onSensor(*this, m_sensor);
-    if (m_bStopping)
+    if (m_bStopping || m_bEndAfterSensor)
         End();
     else
         Leave();
@@ -378,6 +465,9 @@ void CProvisionPort::Leave() {
         return;
     }
     m_state = State::Leaving;
+    m_nLeaving = m_sensor.newAddress >= 0 ? m_sensor.newAddress
+                 : m_sensor.readBack >= 0 ? m_sensor.readBack
+                                          : m_sensor.oldAddress;
     m_lastHeard.start();
     m_reader.Reset();
     m_pollTimer.start();

@@ -31,6 +31,16 @@ struct CProvisionSetting {
 // The settings the options ask for, in the order they are made.
 QList<CProvisionSetting> ProvisionSettings(const CCliOptions& options);
 
+// The slow periods of provision, with a seam for the tests: the environment's
+// QLN72T_PROVISION_PERIODS, "QUIET_MS,SLOW_MS,RESCAN_MS", overrides them.
+struct CProvisionPeriods {
+    int quietMs = 60000;   // a port where nothing answered for this long is quiet
+    int slowPollMs = 1000; // a quiet port is asked (or opened) at most this often
+    int rescanMs = 1000;   // --port all looks at the port folder this often
+
+    static CProvisionPeriods FromEnvironment();
+};
+
 // What one sensor came to.
 struct CSensorResult {
     enum class Outcome { SetUp, Failed, Skipped };
@@ -54,14 +64,22 @@ struct CSensorResult {
 // of a run work at once in one thread.
 class CProvisionPort : public QObject {
 public:
-    CProvisionPort(const CPortTarget& target, const CCliOptions& options, CAddressPool& pool);
+    // late: the port was taken while the run was going (it says when it waits).
+    CProvisionPort(const CPortTarget& target, const CCliOptions& options,
+                   const CProvisionPeriods& periods, CAddressPool& pool, bool late = false);
     ~CProvisionPort() override;
 
     const CPortTarget& Target() const { return m_target; }
     bool IsEnded() const { return m_state == State::Ended; }
+    // Not open and not on its way: a port whose device went may be let go.
+    bool IsAway() const { return m_state == State::Absent && !m_bOpening; }
 
     // Called with each sensor's result; may stop this port or others.
     std::function<void(CProvisionPort&, const CSensorResult&)> onSensor;
+    // Called just before the sensor's write-address goes out with the address
+    // it is to get: false stops the port and sends nothing (the address could
+    // not be recorded, so giving it could give it twice).
+    std::function<bool(CProvisionPort&, const CSensorResult&, int address)> onGiving;
     // Said once for each new reason the port cannot be opened, and what
     // opening it has to say (a network port's ways).
     std::function<void(CProvisionPort&, const QString&)> onNotice;
@@ -73,6 +91,9 @@ public:
     // while it sets up a sensor (the sensor is then reported with what is left
     // undone).
     void Stop();
+    // Ends the loop once the sensor being set up (if any) is done with all
+    // its settings: the addresses are used up, nothing is cut short.
+    void StopWhenDone();
 
     // How often a waiting port asks for a sensor.
     static constexpr int POLL_MS = 250;
@@ -85,6 +106,8 @@ private:
     using Then = void (CProvisionPort::*)(bool ok, const ByteVector& reply, const CNoReply& why);
 
     void OnPollTick();
+    bool RestsNow();
+    void Tell(const QString& text);
     void TryOpen();
     void OnPortOpenEnded(const QString& error);
     void Opened();
@@ -101,16 +124,19 @@ private:
     void EndExchange(bool ok, const ByteVector& reply, const CNoReply& why);
 
     void Found(int address);
+    void Skip(const QString& kind, const QString& text);
     void AddressWritten(bool ok, const ByteVector& reply, const CNoReply& why);
     void AddressReadBack(bool ok, const ByteVector& reply, const CNoReply& why);
     void NextSetting();
     void SettingDone(bool ok, const ByteVector& reply, const CNoReply& why);
     void FinishSensor();
     void Leave();
+    void Heard(int address);
     void End();
 
     CPortTarget m_target;
     const CCliOptions& m_opts;
+    const CProvisionPeriods& m_periods;
     CAddressPool& m_pool;
     CMSComm m_comm;
     CReplyReader m_reader;
@@ -119,12 +145,17 @@ private:
     QTimer m_pollTimer;
     QTimer m_replyTimer;
     QElapsedTimer m_lastHeard; // Leaving: since the sensor last answered
+    int m_nLeaving = -1;       // Leaving: the address the sensor answers with now
     State m_state = State::Absent;
     bool m_bOpen = false;
     bool m_bOpening = false;     // a network port on its way
     bool m_bNoticesTold = false; // what opening the port had to say, once
     bool m_bStopping = false;
-    QString m_strOpenError; // the last reason told
+    QElapsedTimer m_sinceHeard; // since anything came in on the port
+    QElapsedTimer m_sinceTry;   // since the last poll or open of a quiet port
+    QStringList m_told;         // every reason told, each once
+    bool m_bSayWaiting = false; // the next wait is told: the port is back or new
+    bool m_bEndAfterSensor = false;
 
     CExchange m_exchange;
     Then m_then = nullptr;

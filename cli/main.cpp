@@ -13,11 +13,27 @@
 #include <csignal>
 
 namespace {
+// The locale that decides the language of messages, as the C library picks
+// it: LC_ALL, else LC_MESSAGES, else LANG.
+QString MessagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
 void InstallTranslation(QCoreApplication& app, QTranslator& translator) {
     // The tool's own texts are Chinese; every other locale reads English.
-    // The language for messages: LANGUAGE, LC_ALL, LC_MESSAGES, then LANG.
+    // The language for messages: LANGUAGE, LC_ALL, LC_MESSAGES, then LANG;
+    // but as in GNU programs, the C or POSIX locale means untranslated
+    // English whatever LANGUAGE says.
+    const QString locale = MessagesLocale();
+    const bool plain = locale == QLatin1String("C") || locale == QLatin1String("POSIX") ||
+                       locale.startsWith(QLatin1String("C."));
     const QStringList languages = QLocale::system().uiLanguages();
-    if (!languages.isEmpty() && languages.first().startsWith(QStringLiteral("zh")))
+    if (!plain && !languages.isEmpty() && languages.first().startsWith(QStringLiteral("zh")))
         return;
     if (translator.load(QStringLiteral(":/i18n/qln72t_en.qm")))
         app.installTranslator(&translator);
@@ -71,8 +87,9 @@ int main(int argc, char** argv) {
         return CheckResultsWritten(out, EXIT_ALL_DONE);
     }
 
-    // Ctrl+C or SIGTERM interrupts the run; a second Ctrl+C ends the process at once.
-    CStopSignals stopSignals({SIGINT, SIGTERM}, CStopSignals::Again::EndsTheProcess);
+    // Ctrl+C, SIGTERM or a hang-up (the terminal or the ssh session closed)
+    // interrupts the run; a second Ctrl+C ends the process at once.
+    CStopSignals stopSignals({SIGINT, SIGTERM, SIGHUP}, CStopSignals::Again::EndsTheProcess);
     if (!stopSignals.IsListening())
         return EXIT_NOT_OPENED;
     std::signal(SIGPIPE, SIG_IGN);

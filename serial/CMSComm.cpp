@@ -301,8 +301,12 @@ void CMSComm::OpenPort(bool wait) {
     // The serial library reads the lock file while it opens, following links
     // and waiting on a FIFO; what stands there is looked at first, without
     // blocking, and anything that is no lock file is refused here.
-    const CPortLock lock = ReadPortLock(device);
+    const CPortLock lock = ReadPortLockToOpen(device);
     if (lock.IsForeign())
+        throw CCommError(PortLockRefusalText(PortLabel(), lock));
+    // An empty lock file left by a program killed while it wrote it: removed
+    // as the serial library removes a stale lock, or named with the command.
+    if (lock.IsStale() && lock.nSize == 0 && !RemoveStaleEmptyLock(lock))
         throw CCommError(PortLockRefusalText(PortLabel(), lock));
     // A living holder is never overridden, by root either: the serial library
     // takes a lock file it cannot read for stale and removes it, and knows
@@ -336,7 +340,7 @@ void CMSComm::OpenPort(bool wait) {
         // driver's exclusive lock or a lock file: of another program, or one
         // left by a program that was killed, which this user may not remove.
         if (error == QSerialPort::PermissionError) {
-            const CPortLock now = ReadPortLock(device);
+            const CPortLock now = ReadPortLockToOpen(device);
             const std::optional<CPortHolder> holder = FindPortHolder(device, now);
             throw CCommError(holder ? PortHolderText(PortLabel(), *holder)
                                     : PortLockRefusalText(PortLabel(), now));

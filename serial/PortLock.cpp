@@ -3,6 +3,7 @@
 #include "serial/PortHolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -229,6 +231,38 @@ CPortLock ReadPortLockFile(const QString& lockPath) {
 
 CPortLock ReadPortLock(const QString& devicePath) {
     return ReadPortLockFile(PortLockFilePath(devicePath));
+}
+
+CPortLock ReadPortLockToOpen(const QString& devicePath, int emptyGraceMs) {
+    CPortLock lock = ReadPortLock(devicePath);
+    if (lock.foreign != CPortLock::Foreign::NoPid || lock.nSize != 0)
+        return lock;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(lock.strPath).constData(), &info) != 0)
+        return lock;
+    const QDateTime changed =
+        QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).addMSecs(info.st_mtim.tv_nsec / 1000000);
+    const qint64 age = changed.msecsTo(QDateTime::currentDateTime());
+    lock.foreign = CPortLock::Foreign::None;
+    if (std::abs(age) < emptyGraceMs) {
+        lock.nPid = -1; // being written by a process not known yet
+        lock.bOwnerAlive = true;
+        return lock;
+    }
+    // Old and empty: a killed program's, unless a living one holds the device.
+    const CDeviceNode node = DeviceNodeOf(devicePath);
+    long long holder = 0;
+    if (node.bKnown)
+        FindKernelLockHolders({&node, 1}, {&holder, 1});
+    lock.nPid = holder;
+    lock.bOwnerAlive = holder != 0;
+    return lock;
+}
+
+bool RemoveStaleEmptyLock(const CPortLock& lock) {
+    if (!lock.IsStale() || lock.nSize != 0 || !MayRemove(lock.strPath))
+        return false;
+    return ::unlink(QFile::encodeName(lock.strPath).constData()) == 0 || errno == ENOENT;
 }
 
 QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock) {

@@ -69,9 +69,24 @@ QString PortLockBaseNameFilePath(const QString& devicePath);
 // since they may come.
 QStringList PortLockSearchDirectories();
 
+// How long an empty lock file is taken for one being written: a program makes
+// the file first and writes its process id a moment later.
+inline constexpr int EMPTY_LOCK_GRACE_MS = 2000;
+
 // Reads the device's lock file; opens nothing but that file, and that only
 // when it is a regular file.
 CPortLock ReadPortLock(const QString& devicePath);
+
+// ReadPortLock for a program about to open the device, which must tell what an
+// empty file is: a lock being written while it is younger than emptyGraceMs
+// (held, by a process not yet known), one left by a program killed while it
+// wrote it once it is older and no process holds the device (stale). A list of
+// ports need not wait: the file changes again in a moment, or never.
+CPortLock ReadPortLockToOpen(const QString& devicePath, int emptyGraceMs = EMPTY_LOCK_GRACE_MS);
+
+// Removes a stale empty lock file (one ReadPortLock judged so), as the serial
+// library removes a lock whose process is gone; false when this user may not.
+bool RemoveStaleEmptyLock(const CPortLock& lock);
 
 // Reads what stands at a lock file's path, as ReadPortLock does.
 CPortLock ReadPortLockFile(const QString& lockPath);

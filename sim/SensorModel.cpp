@@ -25,7 +25,11 @@ ByteVector CSensorModel::Feed(std::span<const Byte> bytes) {
         }
         m_request[m_nCount++] = b;
         if (m_nCount == m_request[1] + 1) {
-            const ByteVector reply = Answer(std::span<const Byte>(m_request).first(m_nCount));
+            ByteVector reply = Answer(std::span<const Byte>(m_request).first(m_nCount));
+            if (!reply.empty() && m_nLostReplies > 0) {
+                --m_nLostReplies;
+                reply.clear();
+            }
             replies.insert(replies.end(), reply.begin(), reply.end());
             m_nCount = 0;
         }

@@ -45,6 +45,10 @@ public:
     // they still do what they ask (the reply is lost on the way back), else
     // the sensor never hears them.
     void SetUnanswered(Byte command, bool takesEffect);
+    // A line that loses the next count replies: the requests still do what
+    // they ask, their replies never come back.
+    void SetLostReplies(int count) { m_nLostReplies = count > 0 ? count : 0; }
+    int LostReplies() const { return m_nLostReplies; }
 
 private:
     ByteVector Answer(std::span<const Byte> frame);
@@ -62,6 +66,7 @@ private:
     Clock::time_point m_nextOutput{};
     unsigned m_unanswered = 0; // bit n: command n gets no reply
     unsigned m_unheard = 0;    // bit n: and is not heard at all
+    int m_nLostReplies = 0;
 
     // The request being collected: start byte, length byte, then the rest.
     std::array<Byte, 8> m_request{};

@@ -7,17 +7,20 @@
 #include "sim/PseudoTerminal.h"
 #include "sim/SensorModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <getopt.h>
 #include <memory>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -74,6 +77,12 @@ struct SimOptions {
     bool replugCard = false;
     std::array<Byte, 4> replugCardData{};
     int replugGapMs = 0; // how long the port is away between the pull and the plug
+    // A faulty line: the next lostReplies replies never come back, nor any
+    // reply to the commands in unanswered (bit n: command n); every reply
+    // comes replyDelayMs late.
+    int lostReplies = 0;
+    unsigned unanswered = 0;
+    int replyDelayMs = 0;
 };
 
 // --help asks for the usage and gets it on standard output with status 0; a
@@ -86,7 +95,8 @@ struct SimOptions {
                  "usage: qln72t-sim [--port-dir DIR] [--com N] [--address A] [--card HEX]\n"
                  "                  [--card-number N] [--interval MS] [--line RATE]\n"
                  "                  [--continuous] [--replug-address A] [--replug-card HEX]\n"
-                 "                  [--replug-gap MS]\n"
+                 "                  [--replug-gap MS] [--lose-replies N] [--unanswered CODE]\n"
+                 "                  [--reply-delay MS]\n"
                  "       qln72t-sim --free-com [--port-dir DIR]\n"
                  "       qln72t-sim --help | --version\n"
                  "  --port-dir DIR  where the COMn link goes (default $QLN72T_PORT_DIR or\n"
@@ -106,6 +116,14 @@ struct SimOptions {
                  "                  and with this card in front (needs --replug-address)\n"
                  "  --replug-gap MS the port is away for MS between the pull and the plug\n"
                  "                  (default 0: the new device is there at once)\n"
+                 "  --lose-replies N\n"
+                 "                  the next N replies are lost on the way back (the requests\n"
+                 "                  still do what they ask); counted again on each re-plug\n"
+                 "  --unanswered CODE\n"
+                 "                  every reply to the command with this code (two hex digits,\n"
+                 "                  e.g. 02 for write-address) is lost; may be given again\n"
+                 "  --reply-delay MS\n"
+                 "                  every reply comes MS late\n"
                  "  --free-com      print a COM number whose own device does not exist and\n"
                  "                  which is not linked in the port directory, and exit\n"
                  "                  (status 1 when there is none)\n"
@@ -146,6 +164,9 @@ SimOptions ParseOptions(int argc, char** argv) {
                                          {"replug-address", required_argument, nullptr, 'A'},
                                          {"replug-card", required_argument, nullptr, 'K'},
                                          {"replug-gap", required_argument, nullptr, 'g'},
+                                         {"lose-replies", required_argument, nullptr, 'L'},
+                                         {"unanswered", required_argument, nullptr, 'U'},
+                                         {"reply-delay", required_argument, nullptr, 'D'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, 'v'},
                                          {nullptr, 0, nullptr, 0}};
@@ -178,6 +199,21 @@ SimOptions ParseOptions(int argc, char** argv) {
         case 'g':
             opts.replugGapMs =
                 static_cast<int>(ParseNumber(optarg, 0, 3600000, "bad --replug-gap"));
+            break;
+        case 'L':
+            opts.lostReplies =
+                static_cast<int>(ParseNumber(optarg, 0, 1000000, "bad --lose-replies"));
+            break;
+        case 'U': {
+            ByteVector code;
+            if (std::strlen(optarg) != 2 || HexTextToBytes(optarg, code) != 1 || code[0] > 0x1F)
+                Usage("--unanswered takes a command code of two hex digits, 00 to 1f");
+            opts.unanswered |= 1U << code[0];
+            break;
+        }
+        case 'D':
+            opts.replyDelayMs =
+                static_cast<int>(ParseNumber(optarg, 0, 3600000, "bad --reply-delay"));
             break;
         case 'n':
             opts.cardNumber = static_cast<unsigned long>(
@@ -235,6 +271,25 @@ bool OnTheLine(const CPseudoTerminal& pty, int lineRate) {
     return lineRate == 0 || LineSpeed(pty.SlaveFd()) == lineRate;
 }
 
+// The line's faults belong to the line, not to the sensor: a sensor plugged
+// in anew meets them too.
+void ApplyFaults(CSensorModel& sensor, const SimOptions& opts) {
+    for (unsigned command = 0; command < 32; ++command) {
+        if ((opts.unanswered & (1U << command)) != 0)
+            sensor.SetUnanswered(static_cast<Byte>(command), true);
+    }
+    sensor.SetLostReplies(opts.lostReplies);
+}
+
+// Replies on their way back over a slow line, each with the time it arrives.
+struct LateReplies {
+    std::deque<std::pair<CSensorModel::Clock::time_point, ByteVector>> queue;
+
+    CSensorModel::Clock::time_point Next() const {
+        return queue.empty() ? CSensorModel::Clock::time_point::max() : queue.front().first;
+    }
+};
+
 // SIGUSR1: the device is pulled and one is plugged in under the same COM name.
 // With a gap the name points nowhere meanwhile, as a USB adapter that is away;
 // with a re-plug address the sensor on it is a new one from the factory.
@@ -264,6 +319,7 @@ void Replug(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMo
         sensor.SetIntervalMs(opts.intervalMs);
         if (opts.replugCard)
             sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.replugCardData);
+        ApplyFaults(sensor, opts);
     }
     std::fprintf(stderr, "qln72t-sim: replugged as %s, address %d\n", device->SlavePath().c_str(),
                  sensor.Address());
@@ -275,9 +331,18 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
     LineStats stats;
     int replugsDone = 0;
     const int lineRate = opts.lineRate;
+    LateReplies late;
+    const auto reply = [&](const ByteVector& bytes) {
+        if (opts.replyDelayMs == 0 || bytes.empty())
+            Send(*device, bytes, stats);
+        else
+            late.queue.emplace_back(
+                CSensorModel::Clock::now() + std::chrono::milliseconds(opts.replyDelayMs), bytes);
+    };
     while (g_stopSignal == 0) {
         if (g_replugs != replugsDone) {
             replugsDone = g_replugs;
+            late.queue.clear(); // they were on the way over the line that went
             Replug(device, link, sensor, opts, waitMask, stats);
         }
         if (g_statsAsked != 0) {
@@ -287,7 +352,7 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
         CPseudoTerminal& pty = *device;
         pollfd fds[] = {{pty.MasterFd(), POLLIN, 0}, {pty.WatchFd(), POLLIN, 0}};
         const pollfd& fd = fds[0];
-        const int wait = MillisecondsUntil(sensor.NextOutputTime());
+        const int wait = MillisecondsUntil(std::min(sensor.NextOutputTime(), late.Next()));
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
         // ppoll with the stop signals unblocked only while waiting: a signal
         // cannot slip in between the check above and the wait. A watch of -1
@@ -300,14 +365,19 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
         if (ready > 0 && (fd.revents & POLLIN) != 0) {
             const ssize_t n = read(pty.MasterFd(), buffer.data(), buffer.size());
             if (n > 0 && OnTheLine(pty, lineRate)) {
-                const ByteVector reply =
-                    sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n)));
-                Send(pty, reply, stats);
+                reply(
+                    sensor.Feed(std::span<const Byte>(buffer).first(static_cast<std::size_t>(n))));
             }
         }
-        const ByteVector output = sensor.Poll(CSensorModel::Clock::now());
+        const auto now = CSensorModel::Clock::now();
+        while (!late.queue.empty() && late.queue.front().first <= now) {
+            if (OnTheLine(pty, lineRate))
+                Send(pty, late.queue.front().second, stats);
+            late.queue.pop_front();
+        }
+        const ByteVector output = sensor.Poll(now);
         if (OnTheLine(pty, lineRate))
-            Send(pty, output, stats);
+            reply(output);
     }
     PrintStats(stats, *device);
 }
@@ -350,6 +420,7 @@ int main(int argc, char** argv) {
             sensor.SetCard(static_cast<std::uint32_t>(opts.cardNumber), opts.cardData);
         if (opts.continuous)
             sensor.SetOutputMode(OUTPUT_MODE_CONTINUOUS);
+        ApplyFaults(sensor, opts);
         CPortLink link(opts.portDir, opts.com, pty->SlavePath());
         std::printf("%s\n", pty->SlavePath().c_str());
         std::fflush(stdout);

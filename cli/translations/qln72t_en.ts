@@ -514,10 +514,6 @@ file; a run with the same file continues it and
 never gives an address written in it again</translation>
     </message>
     <message>
-        <source>provision：设好一个传感器时不响铃</source>
-        <translation>provision: no bell after each sensor</translation>
-    </message>
-    <message>
         <source>--last %1 小于 --first %2。</source>
         <translation>--last %1 is below --first %2.</translation>
     </message>
@@ -848,6 +844,67 @@ serial programs respect too</translation>
         <source>退出码、环境和其他命令见 qln72t --help 和 man qln72t。</source>
         <translation>See qln72t --help and man qln72t for the exit statuses, the environment
 and the other commands.</translation>
+        <source>地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动</source>
+        <translation>address %1 was given out by an earlier run (see the log): skipped, left as it is</translation>
+    </message>
+    <message>
+        <source>记录文件的最后一行（%1 在 %2 上）被截断，其中没有地址</source>
+        <translation>the log&apos;s last row (at %1 on %2) was cut off before its address</translation>
+    </message>
+    <message>
+        <source>地址 %1：%3 在 %2 上已写入，未确认：请检查该传感器</source>
+        <translation>address %1: written on %2 at %3, not confirmed: check that sensor</translation>
+    </message>
+    <message>
+        <source>provision：也给不在出厂地址上的传感器分配地址；
+默认只设置在 --factory-address 上的传感器，其他
+的报告为跳过</source>
+        <translation>provision: renumber sensors that are not at the
+factory address too; by default only a sensor at
+--factory-address is set up, the others are
+reported skipped</translation>
+    </message>
+    <message>
+        <source>provision：不响铃（默认设好一个传感器响一声，失败
+或跳过时隔 200 毫秒响三声）</source>
+        <translation>provision: no bells (by default one bell for a
+sensor set up, three bells 200 ms apart for one
+that failed or was skipped)</translation>
+    </message>
+    <message>
+        <source>地址 %1 不是出厂地址 %2，跳过，未作改动（--renumber 也给它分配地址）</source>
+        <translation>address %1 is not the factory address %2: skipped, left as it is (--renumber gives it one too)</translation>
+    </message>
+    <message numerus="yes">
+        <source>（已完成 %1/%2，还剩 %n 个地址）</source>
+        <translation>
+            <numerusform> (%1/%2 done, one address left)</numerusform>
+            <numerusform> (%1/%2 done, %n addresses left)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>（已完成 %1，地址已用完）</source>
+        <translation> (%1 done, no address left)</translation>
+    </message>
+    <message>
+        <source>（已完成 %1，下一个 %2）</source>
+        <translation> (%1 done, next %2)</translation>
+    </message>
+    <message>
+        <source>设备不在，等它接上</source>
+        <translation>no device: waiting for one to be plugged in</translation>
+    </message>
+    <message>
+        <source>等待传感器</source>
+        <translation>waiting for a sensor</translation>
+    </message>
+    <message>
+        <source>已拔下，接回时再用</source>
+        <translation>unplugged: taken again when it is back</translation>
+    </message>
+    <message>
+        <source>%1（以及此后接上的串口）</source>
+        <translation>%1 (and every port plugged in later)</translation>
     </message>
 </context>
 <context>

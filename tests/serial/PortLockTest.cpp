@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 constexpr int WITHIN_MS = 1000;
@@ -165,5 +168,46 @@ TEST_F(LockName, AStaleLockSaysWhoMayRemoveIt) {
         EXPECT_NE(others.find("而当前用户无权删除它"), std::string::npos) << others;
         EXPECT_NE(others.find("sudo rm " + lockPath.toStdString()), std::string::npos) << others;
     }
+}
+// An empty lock file: a program makes the file and writes its process id a
+// moment later, so a young one is a lock being written; an old one with no
+// holder of the device was left by a program killed in that moment.
+TEST_F(LockName, AnEmptyLockIsHeldWhileYoungAndStaleOnceOldWithNoHolder) {
+    const QString lockPath = PortLockFilePath(Slave());
+    const QByteArray native = QFile::encodeName(lockPath);
+    const CHostileLockRemover remover(native);
+    QFile file(lockPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto age = [&](int seconds) {
+        const timespec then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, native.constData(), then, 0), 0);
+    };
+    CPortLock lock = ReadPortLockToOpen(Slave());
+    EXPECT_TRUE(lock.IsHeld() && !lock.IsForeign());
+    EXPECT_NE(OpenText().find("已被其他程序占用"), std::string::npos) << "waited for";
+    EXPECT_TRUE(ReadPortLockToOpen(Slave(), 0).IsStale()) << "the grace is the caller's";
+
+    age(10);
+    // A living program that holds the device the kernel's way still holds it.
+    const int holder = ::open(m_pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    lock = ReadPortLockToOpen(Slave());
+    EXPECT_TRUE(lock.IsHeld());
+    EXPECT_EQ(lock.nPid, getpid());
+    ::close(holder);
+
+    lock = ReadPortLockToOpen(Slave());
+    EXPECT_TRUE(lock.IsStale() && !lock.IsForeign());
+    if (geteuid() == 0) {
+        // Where this user may not remove it, the refusal names the command.
+        ASSERT_EQ(chmod(m_pty.SlavePath().c_str(), 0666), 0);
+        const std::string others = RunInChild(true, [] { return OpenText(); });
+        EXPECT_NE(others.find("sudo rm " + lockPath.toStdString()), std::string::npos) << others;
+        chmod(m_pty.SlavePath().c_str(), 0620);
+    }
+    EXPECT_EQ(OpenText(), "opened") << "removed as a stale lock";
+    EXPECT_FALSE(QFile::exists(lockPath));
 }
 } // namespace

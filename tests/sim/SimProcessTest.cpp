@@ -3,6 +3,7 @@
 #include "serial/ComNames.h"
 #include "tests/support/Nobody.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -37,6 +38,19 @@ protected:
         return QString::fromLocal8Bit(sim.readLine()).trimmed();
     }
 
+    // Opens COMn; what arrives is appended to received.
+    static void Open(CMSComm& comm, int com, ByteVector& received) {
+        QObject::connect(&comm, &CMSComm::OnComm, [&comm, &received] {
+            const ByteVector bytes = comm.GetInput();
+            received.insert(received.end(), bytes.begin(), bytes.end());
+        });
+        comm.SetCommPort(static_cast<short>(com));
+        comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+        comm.SetSettings(QStringLiteral("9600,n,8,1"));
+        comm.SetPortOpen(true);
+        comm.SetRThreshold(1);
+    }
+
     QString Link(int n) const { return m_dir.filePath(ComPortName(n)); }
 
     QTemporaryDir m_dir;
@@ -56,15 +70,7 @@ TEST_F(SimProcess, ServesTheSensorOnTheFirstFreeComNameAndCleansUp) {
 
     CMSComm comm;
     ByteVector received;
-    QObject::connect(&comm, &CMSComm::OnComm, [&] {
-        const ByteVector bytes = comm.GetInput();
-        received.insert(received.end(), bytes.begin(), bytes.end());
-    });
-    comm.SetCommPort(1);
-    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
-    comm.SetSettings(QStringLiteral("9600,n,8,1"));
-    comm.SetPortOpen(true);
-    comm.SetRThreshold(1);
+    Open(comm, 1, received);
     const auto exchange = [&](const ByteVector& request, std::size_t size) {
         received.clear();
         comm.SetOutput(request);
@@ -163,7 +169,11 @@ TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {
                                {QStringLiteral("--replug-address"), QStringLiteral("256")},
                                {QStringLiteral("--replug-gap"), QStringLiteral("-1")},
                                // A new sensor's card needs the new sensor.
-                               {QStringLiteral("--replug-card"), QStringLiteral("12345678")}};
+                               {QStringLiteral("--replug-card"), QStringLiteral("12345678")},
+                               {QStringLiteral("--unanswered"), QStringLiteral("2")},
+                               {QStringLiteral("--unanswered"), QStringLiteral("20")},
+                               {QStringLiteral("--lose-replies"), QStringLiteral("x")},
+                               {QStringLiteral("--reply-delay"), QStringLiteral("-1")}};
     for (const QStringList& args : bad) {
         QProcess sim;
         sim.start(QStringLiteral(QLN_SIM_PATH),
@@ -173,6 +183,36 @@ TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {
         EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
     }
     EXPECT_EQ(QFileInfo(Link(4)).symLinkTarget(), QStringLiteral("/nonexistent"));
+}
+
+// A faulty line, as the options play it: a reply lost while its request
+// still takes effect, every reply to one command lost, and replies that come late.
+TEST_F(SimProcess, PlaysLostAndLateReplies) {
+    constexpr int DELAY_MS = 200;
+    QProcess sim;
+    Start(sim, {QStringLiteral("--com"), QStringLiteral("2"), QStringLiteral("--lose-replies"),
+                QStringLiteral("1"), QStringLiteral("--unanswered"), QStringLiteral("03"),
+                QStringLiteral("--reply-delay"), QString::number(DELAY_MS)});
+    CMSComm comm;
+    ByteVector received;
+    Open(comm, 2, received);
+    // Nothing may come back for a while longer than the delay.
+    const auto silent = [&](const ByteVector& request) {
+        received.clear();
+        comm.SetOutput(request);
+        QTest::qWait(DELAY_MS * 3);
+        return received.empty();
+    };
+    EXPECT_TRUE(silent(BuildWriteAddressRequest(9))) << "the next reply is lost";
+    EXPECT_TRUE(silent(BuildSetBaudRequest(BAUD_CODE_9600))) << "set-baud is never answered";
+    received.clear();
+    QElapsedTimer clock;
+    clock.start();
+    comm.SetOutput(BuildReadAddressRequest());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 5; }, WAIT_MS));
+    EXPECT_GE(clock.elapsed(), DELAY_MS) << "late";
+    EXPECT_EQ(received, (ByteVector{0x68, 0x04, 0x07, 0x09, 0x14})) << "the lost one took effect";
+    comm.SetPortOpen(false);
 }
 
 // The run script asks the simulator for a COM name to take: never one whose own
@@ -232,6 +272,9 @@ TEST_F(SimProcess, HelpGoesToStandardOutputAndAMistakeNamesTheOption) {
         const QByteArray& usage = c.stderrStart ? err : out;
         EXPECT_TRUE(usage.contains("usage: qln72t-sim")) << what;
         EXPECT_TRUE(usage.contains("--free-com")) << what;
+        EXPECT_TRUE(usage.contains("--lose-replies") && usage.contains("--unanswered") &&
+                    usage.contains("--reply-delay"))
+            << what;
         if (c.stderrStart) {
             EXPECT_TRUE(err.startsWith(c.stderrStart)) << what << ": " << err.toStdString();
             EXPECT_TRUE(out.isEmpty()) << what;
