@@ -733,7 +733,7 @@ with 0 when no sensor failed, 1 when one did.
     </message>
     <message>
         <source>同时设置两个传感器的波特率</source>
-        <translation>set two sensors' baud rate at once</translation>
+        <translation>set two sensors&apos; baud rate at once</translation>
     </message>
     <message>
         <source>让传感器默认输出卡号</source>
@@ -792,7 +792,7 @@ LC_MESSAGES of C or POSIX always mean English</translation>
     <message>
         <source>COMn 链接：指向设备或网络串口的 URL</source>
         <translation>COM links: each names a device or a network
-port's URL</translation>
+port&apos;s URL</translation>
     </message>
     <message>
         <source>打开的串口的锁文件，其他串口程序也认它</source>
@@ -801,7 +801,7 @@ serial programs respect too</translation>
     </message>
     <message>
         <source>provision --log 的记录，每个传感器一行</source>
-        <translation>provision --log's record, one row per sensor</translation>
+        <translation>provision --log&apos;s record, one row per sensor</translation>
     </message>
     <message>
         <source>JSON 输出:
@@ -841,9 +841,6 @@ serial programs respect too</translation>
         <translation>Options of every command:</translation>
     </message>
     <message>
-        <source>退出码、环境和其他命令见 qln72t --help 和 man qln72t。</source>
-        <translation>See qln72t --help and man qln72t for the exit statuses, the environment
-and the other commands.</translation>
         <source>地址 %1 已由之前的一次运行分配过（见记录文件），跳过，未作改动</source>
         <translation>address %1 was given out by an earlier run (see the log): skipped, left as it is</translation>
     </message>
@@ -905,6 +902,11 @@ that failed or was skipped)</translation>
     <message>
         <source>%1（以及此后接上的串口）</source>
         <translation>%1 (and every port plugged in later)</translation>
+    </message>
+    <message>
+        <source>退出码、环境和其他命令见 qln72t --help 和 man qln72t。</source>
+        <translation>See qln72t --help and man qln72t for the exit statuses, the environment
+and the other commands.</translation>
     </message>
 </context>
 <context>
