@@ -3,8 +3,8 @@
 one run on one virtual screen, and prints what each action did and what it
 cost in each.
 
-The driver (bench/box_compare) is built against each tree's own build folder;
-build the earlier tree's window library first, for example:
+The driver (bench/BoxCompare.cpp) is built with this tree, and against the
+earlier tree's build folder here; build that tree's window library first:
   git worktree add /tmp/old 7705673 && cmake -S /tmp/old -B /tmp/old/build \\
       -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/old/build --target qln_platform_window
 Example: bench/load/box_compare.py --old /tmp/old --sizes 1 50
@@ -21,12 +21,31 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from receive_load import ROOT, Display  # noqa: E402
 
 
+# The driver against another tree's window library and the libraries it needs.
+OTHER_TREE_CMAKE = """cmake_minimum_required(VERSION 3.22)
+project(box_compare CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+add_executable(box_compare {source})
+target_include_directories(box_compare PRIVATE {tree})
+target_link_libraries(box_compare PRIVATE
+    {build}/platform/window/libqln_platform_window.a
+    {build}/platform/res/libqln_platform_res.a
+    {build}/platform/draw/libqln_platform_draw.a
+    Qt6::Widgets Qt6::Test)
+"""
+
+
 def build_driver(tree, build, out):
-    subprocess.run(["cmake", "-S", os.path.join(ROOT, "bench", "box_compare"), "-B", out,
-                    "-DCMAKE_BUILD_TYPE=Release", f"-DQLN_TREE={tree}", f"-DQLN_TREE_BUILD={build}"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", out, "-j", "4"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(out, "box_compare")
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "CMakeLists.txt"), "w") as f:
+        f.write(OTHER_TREE_CMAKE.format(source=os.path.join(ROOT, "bench", "BoxCompare.cpp"),
+                                        tree=tree, build=build))
+    subprocess.run(["cmake", "-S", out, "-B", os.path.join(out, "build"),
+                    "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", os.path.join(out, "build"), "-j", "4"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(out, "build", "box_compare")
 
 
 def main():
@@ -42,7 +61,7 @@ def main():
         "old": build_driver(os.path.abspath(args.old), os.path.abspath(args.old_build or
                                                                         os.path.join(args.old, "build")),
                             os.path.join(work, "old")),
-        "new": build_driver(ROOT, os.path.abspath(args.build), os.path.join(work, "new")),
+        "new": os.path.join(os.path.abspath(args.build), "bench", "box_compare"),
     }
     display = Display()
     results = []

@@ -679,10 +679,14 @@ void CMultiLineEdit::EnsureCursorVisible() {
 }
 
 void CMultiLineEdit::AdjustScrollBars() {
-    const int shown = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    // At the top the first row lies below the margin; scrolled, rows start at
+    // the very top, so the last view ends with the last row at the bottom.
+    const int fromTop = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    const int scrolled = std::max(1, viewport()->height() / LineHeight());
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(shown);
-    const qsizetype last = std::max<qsizetype>(0, m_nRowCount - shown);
+    bar->setPageStep(scrolled);
+    const qsizetype last =
+        m_nRowCount <= fromTop ? 0 : std::max<qsizetype>(1, m_nRowCount - scrolled);
     const int value = bar->value();
     {
         // The scroll area lays its bars out again on every change of range,

@@ -49,7 +49,7 @@ std::vector<std::uint8_t> Stream(qsizetype size) {
     return bytes;
 }
 
-QString EchoOf(const std::uint8_t* bytes, qsizetype n) {
+[[maybe_unused]] QString EchoOf(const std::uint8_t* bytes, qsizetype n) {
     QString text(n * 3, Qt::Uninitialized);
     static const char digits[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < n; ++i) {
