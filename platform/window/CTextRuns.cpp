@@ -60,10 +60,6 @@ void CTextRuns::clear() {
     m_nSize = 0;
 }
 
-void CTextRuns::AppendByte(std::uint8_t b, const CByteGlyphs& glyphs) {
-    AppendBytes(std::span<const std::uint8_t>(&b, 1), glyphs);
-}
-
 void CTextRuns::AppendBytes(std::span<const std::uint8_t> bytes, const CByteGlyphs& glyphs) {
     if (bytes.empty())
         return;

@@ -517,13 +517,13 @@ void CSetupDlg::OnCommEvent() {
         TakeInput();
     else if (m_pending.empty())
         return;
-    while (!m_pending.empty() || m_comm.InBufferCount() > 0) {
-        if (m_pending.empty())
+    while (m_nPendingAt < m_pending.size() || m_comm.InBufferCount() > 0) {
+        if (m_nPendingAt == m_pending.size())
             TakeInput();
-        const Byte b = m_pending.front();
-        m_pending.pop_front();
-        ProcessReceivedByte(b, newAddressAtStart);
+        ProcessReceived(newAddressAtStart);
     }
+    m_pending.clear();
+    m_nPendingAt = 0;
     ShowFields();
 
     if (m_bLinkLostPending) {
@@ -533,9 +533,18 @@ void CSetupDlg::OnCommEvent() {
     }
 }
 
-void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
-    m_strReceive.AppendByte(b, ReceiveEchoGlyphs());
-    const FeedReport report = m_framer.FeedByte(b);
+void CSetupDlg::ProcessReceived(int newAddressAtStart) {
+    // Every byte is echoed and then fed to the framer, in order; the bytes
+    // up to one that completes a frame go as one piece, and the frame's effect
+    // (or its checksum message) comes at that byte.
+    const std::span<const Byte> bytes(m_pending.data() + m_nPendingAt,
+                                      m_pending.size() - m_nPendingAt);
+    std::size_t used = 0;
+    const FeedReport report = m_framer.FeedChunk(bytes, used);
+    m_strReceive.AppendBytes(bytes.first(used), ReceiveEchoGlyphs());
+    // A message box below may take more bytes into m_pending: an index, not
+    // the span, says where the next piece starts.
+    m_nPendingAt += used;
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
         return;

@@ -522,6 +522,9 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
     m_onBox = [&](const MessageBoxRequest&) {
         if (nested++ > 0)
             return;
+        // The box comes at the bad checksum byte: the bytes up to it are
+        // echoed, the one after it is not yet.
+        EXPECT_EQ(m_dlg->ReceiveTextLength(), 5 * 3);
         // While the box is open: two more bursts, each its own receive event.
         m_sensor.Send(later);
         EXPECT_TRUE(WaitFor([&] { return m_dlg->PendingByteCount() >= later.size(); }));
