@@ -431,9 +431,21 @@ void CMSComm::OnReadyRead() {
 void CMSComm::TakeArrived(const QByteArray& bytes) {
     m_input.append(bytes);
     if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
+        // A zero timer, not a posted event: the event loop raises it on its
+        // next pass without a wake-up of its own (a posted event writes the
+        // loop's wake-up descriptor, which the loop then polls and reads).
         m_bEventPosted = true;
-        QMetaObject::invokeMethod(this, &CMSComm::RaiseReceiveEvent, Qt::QueuedConnection);
+        m_receiveEvent.start(0, this);
     }
+}
+
+void CMSComm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_receiveEvent.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_receiveEvent.stop();
+    RaiseReceiveEvent();
 }
 
 void CMSComm::RaiseReceiveEvent() {
