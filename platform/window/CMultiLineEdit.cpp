@@ -495,6 +495,7 @@ void CMultiLineEdit::Changed(qsizetype from, qsizetype removedLength, const QStr
     AdjustScrollBars();
     if (row <= FirstVisibleRow() + RowsInView())
         viewport()->update();
+    emit TextChanged();
     if (QAccessible::isActive()) {
         if (!removed.isEmpty()) {
             QAccessibleTextRemoveEvent event(this, static_cast<int>(from), removed);

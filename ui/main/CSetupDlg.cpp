@@ -511,20 +511,33 @@ void CSetupDlg::OnCommEvent() {
         ~ReceiveScope() { dlg.m_bInReceive = false; }
     } scope{*this};
 
-    ReadControls();
+    // The two-way exchange of every field, only when it can differ from
+    // exchanging the receive box alone: a control changed since the last one
+    // (or a command ran), a control holds text the reading refused, or a
+    // reply changed a field. Otherwise each control already shows its field,
+    // and reading or writing it again would change nothing.
+    const bool exchange = ControlsChangedSinceExchange();
+    if (exchange)
+        ReadControls();
+    else
+        ExchangeReceive(true);
     const int newAddressAtStart = m_nNewAddress;
     if (m_comm.GetCommEvent() == CMSComm::COM_EV_RECEIVE)
         TakeInput();
     else if (m_pending.empty())
         return;
+    bool replied = false;
     while (m_nPendingAt < m_pending.size() || m_comm.InBufferCount() > 0) {
         if (m_nPendingAt == m_pending.size())
             TakeInput();
-        ProcessReceived(newAddressAtStart);
+        replied |= ProcessReceived(newAddressAtStart);
     }
     m_pending.clear();
     m_nPendingAt = 0;
-    ShowFields();
+    if (exchange || replied || ControlsChangedSinceExchange())
+        ShowFields();
+    else
+        ExchangeReceive(false);
 
     if (m_bLinkLostPending) {
         m_bLinkLostPending = false;
@@ -533,7 +546,12 @@ void CSetupDlg::OnCommEvent() {
     }
 }
 
-void CSetupDlg::ProcessReceived(int newAddressAtStart) {
+void CSetupDlg::ExchangeReceive(bool saveAndValidate) {
+    UpdateData(saveAndValidate,
+               [this](CDataExchange* pDX) { DDX_Text(pDX, IDC_RECEIVE, m_strReceive); });
+}
+
+bool CSetupDlg::ProcessReceived(int newAddressAtStart) {
     // Every byte is echoed and then fed to the framer, in order; the bytes
     // up to one that completes a frame go as one piece, and the frame's effect
     // (or its checksum message) comes at that byte.
@@ -547,10 +565,10 @@ void CSetupDlg::ProcessReceived(int newAddressAtStart) {
     m_nPendingAt += used;
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
-        return;
+        return false;
     }
     if (report.status != FeedStatus::Frame)
-        return;
+        return false;
     const ReplyMeaning meaning = InterpretReply(report.Bytes());
     switch (meaning.kind) {
     case ReplyKind::AddressReply:
@@ -567,8 +585,9 @@ void CSetupDlg::ProcessReceived(int newAddressAtStart) {
         m_strCard4 = QString::fromStdString(meaning.cardTexts[3]);
         break;
     case ReplyKind::OtherShort:
-        break;
+        return false;
     }
+    return true;
 }
 
 void CSetupDlg::OnClearReceive() {

@@ -93,8 +93,10 @@ private:
     void SendStoredFrame(const StoredFrame& frame);
     bool RefuseWhenClosed();
     // Echoes and frames the waiting bytes up to the next that completes a
-    // frame, and applies what that frame says.
-    void ProcessReceived(int newAddressAtStart);
+    // frame, and applies what that frame says; true when it changed a field.
+    bool ProcessReceived(int newAddressAtStart);
+    // The receive box alone, read or shown.
+    void ExchangeReceive(bool saveAndValidate);
     void TakeInput();
     // A choice box: when ticked it clears the others and stores its frame.
     void OnChoice(int& ticked, std::initializer_list<int*> others, StoredFrame& stored,

@@ -3,6 +3,7 @@
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/MessageBoxService.h"
+#include "protocol/Frame.h"
 #include "protocol/HexText.h"
 #include "serial/ComNames.h"
 
@@ -603,6 +604,28 @@ TEST_F(SetupWindow, ReceiveEventsLeaveTheOperatorsViewCaretAndSelection) {
     m_sensor.Send(burst);
     WaitReceive(EchoText(burst));
     EXPECT_EQ(box->FirstVisibleRow(), 0);
+    ExpectNoBox();
+}
+
+// A receive event exchanges every field only when that can differ from
+// exchanging the receive box alone; what the operator or a command changed
+// in between is read and shown as before.
+TEST_F(SetupWindow, ReceiveEventsExchangeTheFieldsThatChanged) {
+    StartOpen();
+    m_sensor.Send(Bytes({0x01, 0x02}));
+    WaitReceive("01 02 ");
+    // Typed into a card box between events, then a reply that shows fields:
+    // the typed text is read first, so it is what is shown again.
+    Type(IDC_CARD2, "ab");
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x10}));
+    WaitReceive("01 02 68 04 07 05 10 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "5");
+    EXPECT_EQ(Text(IDC_CARD2), "ab");
+    // A command that fills the send field without showing it: the next
+    // receive event reads the hidden box over it, as every event did.
+    Click(IDC_READ_ADDRESS);
+    EXPECT_EQ(m_dlg->SendText(), QString::fromUtf8(READ_ADDRESS_TEXT));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->SendText().isEmpty(); }));
     ExpectNoBox();
 }
 
