@@ -781,3 +781,26 @@ TEST(MultiLineEdit, AnEditGivesTheRowsOfTheWholeText) {
         EXPECT_EQ(Rows(*edited.edit), Rows(*whole.edit)) << c.from << " " << c.typed.toStdString();
     }
 }
+
+// Bytes past the store's first megabyte live in a mapping that moves as it
+// grows: copies taken on the way still read their own bytes, and every byte
+// reads back as appended.
+TEST(TextRuns, ALongStreamReadsBackWhereverItsStoreMoved) {
+    const std::vector<std::uint8_t> bytes = RandomBytes(3 << 20, 17);
+    CTextRuns text;
+    CTextRuns early;
+    for (size_t at = 0; at < bytes.size(); at += 65536) {
+        text.AppendBytes(std::span(bytes).subspan(at, 65536), Echo());
+        if (at == (3u << 19))
+            early = text;
+    }
+    EXPECT_EQ(text.RunCount(), 1);
+    EXPECT_EQ(text.size(), 3 * static_cast<qsizetype>(bytes.size()));
+    for (const size_t at : {size_t(0), size_t(1 << 20) - 1, size_t(1 << 20), bytes.size() - 1}) {
+        const auto offset = static_cast<qsizetype>(3 * at);
+        EXPECT_EQ(text.Text(offset, offset + 3), EchoOf({bytes[at]})) << at;
+    }
+    EXPECT_EQ(early.size(), 3 * ((3 << 19) + 65536));
+    EXPECT_EQ(early.Text(early.size() - 3, early.size()), EchoOf({bytes[(3 << 19) + 65535]}));
+    EXPECT_EQ(text.Text(0, 3000), EchoOf(std::vector(bytes.begin(), bytes.begin() + 1000)));
+}
