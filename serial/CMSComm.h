@@ -158,6 +158,11 @@ private:
     bool m_bLineless = false; // a pseudo-terminal: see CLineSettings::ApplyTo
     bool m_bEventPosted = false;
     QBasicTimer m_receiveEvent;
+    // Raised receive events still running; while one is, another is only
+    // raised from the event loop (a message box's).
+    int m_nRaising = 0;
+    static constexpr int NESTED_WATCH_MS = 10;
+    QBasicTimer m_nestedWatch;
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;
