@@ -300,6 +300,19 @@ CTextRuns CTextRuns::Mid(qsizetype from, qsizetype to) const {
     CTextRuns part;
     if (from == to)
         return part;
+    // Whole glyphs of one run of bytes, as the unshown part of the receive
+    // echo always is: that run's bytes, without cutting the rest to size.
+    const Run& first = m_runs[static_cast<size_t>(RunIndexOf(from))];
+    if (first.IsBytes() && to <= first.start + first.length) {
+        const int width = first.glyphs->Width();
+        if ((from - first.start) % width == 0 && (to - first.start) % width == 0) {
+            Run piece = first;
+            piece.first = first.first + (from - first.start) / width;
+            piece.length = to - from;
+            part.AppendRun(std::move(piece));
+            return part;
+        }
+    }
     for (qsizetype k = RunIndexOf(from); k < RunCount(); ++k) {
         const Run& run = m_runs[static_cast<size_t>(k)];
         if (run.start >= to)

@@ -803,4 +803,16 @@ TEST(TextRuns, ALongStreamReadsBackWhereverItsStoreMoved) {
     EXPECT_EQ(early.size(), 3 * ((3 << 19) + 65536));
     EXPECT_EQ(early.Text(early.size() - 3, early.size()), EchoOf({bytes[(3 << 19) + 65535]}));
     EXPECT_EQ(text.Text(0, 3000), EchoOf(std::vector(bytes.begin(), bytes.begin() + 1000)));
+    // A part of it, on whole glyphs or cutting through them, reads as that
+    // part of the text.
+    for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{3, 3000000},
+                                   {3000001, 3000002},
+                                   {5, 7000000},
+                                   {0, text.size()}}) {
+        const CTextRuns part = text.Mid(from, to);
+        EXPECT_EQ(part.size(), to - from);
+        EXPECT_EQ(part.Text(0, 30), text.Text(from, std::min(to, from + 30))) << from;
+        EXPECT_EQ(part.Text(part.size() - 30, part.size()), text.Text(std::max(from, to - 30), to))
+            << from;
+    }
 }
