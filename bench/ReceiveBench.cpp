@@ -6,6 +6,7 @@
 // late each new second shows (--benchmark_filter=Shown runs that alone).
 #include "controls/segment/CSegmentDisplay.h"
 #include "platform/draw/Surface.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/MessageBoxService.h"
 #include "res/ProgramResources.h"
 #include "serial/ComNames.h"
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -130,6 +132,48 @@ BENCHMARK(BM_ReceiveEvent)
     ->Arg(10 << 20)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Ten seconds of the 115200-baud stream (115 bytes every 10 ms) while the
+// operator reads: the view scrolled, a selection made and the caret put
+// during the stream. After every receive event each must be where it was;
+// the counters say how many events moved one (all 0 when it holds).
+void BM_OperatorViewWhileStreaming(benchmark::State& state) {
+    Station& station = StationWith(1 << 20);
+    auto* box = qobject_cast<CMultiLineEdit*>(station.dlg->GetDlgItem(IDC_RECEIVE));
+    QScrollBar* bar = box->verticalScrollBar();
+    const QByteArray event = Noise(EVENT_BYTES, 13);
+    int events = 0;
+    int viewMoved = 0;
+    int selectionChanged = 0;
+    int caretMoved = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum() / 3);
+        const int view = bar->value();
+        box->SetSelection(box->RowStart(view + 2) + 4, box->RowStart(view + 6) + 10);
+        const qsizetype from = box->SelectionStart();
+        const qsizetype caret = box->CursorPosition();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const qint64 due = clock.elapsed() + 10;
+            if (!station.Receive(event)) {
+                state.SkipWithError("the window did not echo the event");
+                return;
+            }
+            ++events;
+            viewMoved += bar->value() != view;
+            selectionChanged += box->SelectionStart() != from;
+            caretMoved += box->CursorPosition() != caret;
+            while (clock.elapsed() < due)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+    }
+    state.counters["events"] = events;
+    state.counters["view_moved"] = viewMoved;
+    state.counters["selection_changed"] = selectionChanged;
+    state.counters["caret_moved"] = caretMoved;
+}
+BENCHMARK(BM_OperatorViewWhileStreaming)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The clock feed's handler, port open, nothing arriving: it runs once a
 // second, at each change of the wall clock's second.

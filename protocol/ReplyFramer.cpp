@@ -3,6 +3,7 @@
 #include "protocol/ReplyMeaning.h"
 
 #include <algorithm>
+#include <cstring>
 
 FeedReport ReplyFramer::FeedByte(Byte b) {
     if (b == FRAME_START) {
@@ -33,6 +34,27 @@ FeedReport ReplyFramer::FeedByte(Byte b) {
         return CompleteFrame();
     }
     return {}; // idle, or after a completed frame: wait for the next start byte
+}
+
+FeedReport ReplyFramer::FeedChunk(std::span<const Byte> bytes, std::size_t& used) {
+    std::size_t k = 0;
+    while (k < bytes.size()) {
+        // Idle, or after a completed frame: everything up to the next start
+        // byte is ignored.
+        if (m_nCount != 1 && m_nCount >= m_nExpected) {
+            const void* start = std::memchr(bytes.data() + k, FRAME_START, bytes.size() - k);
+            if (!start)
+                break;
+            k = static_cast<std::size_t>(static_cast<const Byte*>(start) - bytes.data());
+        }
+        const FeedReport report = FeedByte(bytes[k++]);
+        if (report.status != FeedStatus::Nothing) {
+            used = k;
+            return report;
+        }
+    }
+    used = bytes.size();
+    return {};
 }
 
 FeedReport ReplyFramer::CompleteFrame() {

@@ -3,6 +3,8 @@
 #include "protocol/Frame.h"
 
 #include <array>
+#include <cstddef>
+#include <span>
 
 enum class FeedStatus {
     Nothing,       // no frame completed by this byte
@@ -27,6 +29,10 @@ public:
     static constexpr int BUFFER_SIZE = 20;
 
     FeedReport FeedByte(Byte b);
+    // Feeds bytes in order, as FeedByte one by one would, up to and including
+    // the first that completes a frame; `used` tells how many it took. Bytes
+    // the framer ignores are skipped to the next start byte at once.
+    FeedReport FeedChunk(std::span<const Byte> bytes, std::size_t& used);
 
     const std::array<Byte, BUFFER_SIZE>& Buffer() const { return m_buffer; }
     int Count() const { return m_nCount; }

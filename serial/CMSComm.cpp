@@ -481,15 +481,51 @@ ByteVector CMSComm::GetInput() {
 }
 
 void CMSComm::OnReadyRead() {
-    TakeArrived(m_port.isOpen() ? m_port.readAll() : QByteArray());
+    m_input.append(m_port.isOpen() ? m_port.readAll() : QByteArray());
+    if (m_nRaising > 0 || m_bEventPosted || m_nRThreshold <= 0 || m_input.size() < m_nRThreshold) {
+        TakeArrived({});
+        return;
+    }
+    // No handler runs: the event is raised here, in the pass of the event
+    // loop that read the bytes. While the handler runs, the port keeps
+    // reading but does not say so again (it never re-enters its own signal),
+    // so a watch looks for what it read meanwhile, in case the handler opens
+    // a message box; the watch's timer fires only inside such a box.
+    ++m_nRaising;
+    m_nestedWatch.start(NESTED_WATCH_MS, this);
+    m_nCommEvent = COM_EV_RECEIVE;
+    emit OnComm();
+    m_nestedWatch.stop();
+    --m_nRaising;
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        TakeArrived(m_port.readAll());
 }
 
 void CMSComm::TakeArrived(const QByteArray& bytes) {
     m_input.append(bytes);
     if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
+        // A zero timer, not a posted event: the event loop raises it on its
+        // next pass without a wake-up of its own (a posted event writes the
+        // loop's wake-up descriptor, which the loop then polls and reads).
         m_bEventPosted = true;
-        QMetaObject::invokeMethod(this, &CMSComm::RaiseReceiveEvent, Qt::QueuedConnection);
+        m_receiveEvent.start(0, this);
     }
+}
+
+void CMSComm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_nestedWatch.timerId()) {
+        if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+            TakeArrived(m_port.readAll());
+        return;
+    }
+    if (event->timerId() != m_receiveEvent.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_receiveEvent.stop();
+    ++m_nRaising;
+    RaiseReceiveEvent();
+    --m_nRaising;
 }
 
 void CMSComm::RaiseReceiveEvent() {

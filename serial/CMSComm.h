@@ -4,11 +4,13 @@
 #include "serial/LineSettings.h"
 #include "serial/NetworkLine.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimerEvent>
 #include <memory>
 #include <span>
 
@@ -17,7 +19,7 @@
 // CCommError with a text for the operator; a refused operation changes nothing.
 //
 // Received bytes are read into one buffer in arrival order as soon as the
-// event loop sees them. OnComm is posted to the event loop, never emitted
+// event loop sees them. OnComm is raised from the event loop, never emitted
 // from inside the read, so a handler that opens a modal box (a nested event
 // loop) can be entered again by later bytes; each GetInput simply takes what
 // waits, so the bytes reach the handlers in order however they nest.
@@ -127,6 +129,9 @@ signals:
     // Raised once when the device goes away while open.
     void LinkLost();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     void OnReadyRead();
     void WriteWaiting();
@@ -159,6 +164,12 @@ private:
     bool m_bLinkLost = false;
     bool m_bLineless = false; // a pseudo-terminal: see CLineSettings::ApplyTo
     bool m_bEventPosted = false;
+    QBasicTimer m_receiveEvent;
+    // Raised receive events still running; while one is, another is only
+    // raised from the event loop (a message box's).
+    int m_nRaising = 0;
+    static constexpr int NESTED_WATCH_MS = 10;
+    QBasicTimer m_nestedWatch;
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;

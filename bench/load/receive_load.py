@@ -2,9 +2,13 @@
 """Runs a serial program on a virtual screen against a pseudo-terminal and
 measures what receiving costs it.
 
-Programs: the tool (build/app/qln72t-setup), and, when installed, CuteCom and
-gtkterm for comparison (their modem-line calls are made to succeed on the pty
-by the LD_PRELOAD shim beside this script).
+Programs: the tool (build/app/qln72t-setup); the plain reader (plain_reader.c
+beside this script: read() of 64 KB into nothing, the pty's own speed); and,
+when installed, CuteCom and gtkterm for comparison (their modem-line calls are
+made to succeed on the pty by the LD_PRELOAD shim beside this script).
+--program takes several, comma-separated (tool,reader): they run one after
+the other in the same run, each on its own display and pty with the same
+stream, and the summary gives each one's figures over the reader's.
 
 Modes:
   rate     a random stream at the 115200-baud rate (11,520 bytes a second)
@@ -209,6 +213,12 @@ def find_descendant(root, exe):
     raise RuntimeError(f"no {exe} below process {root}")
 
 
+def build_reader(work):
+    out = os.path.join(work, "plain_reader")
+    subprocess.run(["cc", "-O2", "-o", out, os.path.join(HERE, "plain_reader.c")], check=True)
+    return out
+
+
 def build_shim(work):
     out = os.path.join(work, "tiocm_shim.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out,
@@ -236,6 +246,9 @@ class Program:
             env["QLN72T_PORT_DIR"] = ports
             cmd = shlex.split(wrap or "") + [os.path.join(build, "app", "qln72t-setup")]
             self.title = TOOL_TITLE
+        elif kind == "reader":
+            cmd = [build_reader(work), slave_path]
+            self.title = None
         elif kind == "gtkterm":
             env["LD_PRELOAD"] = build_shim(work)
             # gtkterm 1.2.1 opens no port at all unless it finds a configuration
@@ -266,14 +279,16 @@ class Program:
         self.t_exec = time.time()
         self.proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(work, f"{kind}.err"), "w"))
-        self.window = find_window(display, self.title)
+        self.window = find_window(display, self.title) if self.title else None
         self.t_window = time.time()
         self.own_pid = self.proc.pid if not wrap else find_descendant(self.proc.pid, cmd[-1])
         if open_port:
             self.open_port()
 
     def open_port(self):
-        if self.kind == "tool":
+        if self.kind == "reader":
+            pass
+        elif self.kind == "tool":
             # The focus starts on the port list; the open button is the next stop.
             xdotool(self.display, "windowfocus", "--sync", self.window)
             xdotool(self.display, "key", "Tab", "space")
@@ -570,7 +585,8 @@ def run_startup(args, work, display, log):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--program", choices=["tool", "cutecom", "gtkterm"], default="tool")
+    p.add_argument("--program", default="tool",
+                   help="tool, reader, cutecom or gtkterm; several comma-separated run in turn")
     p.add_argument("--mode", choices=["rate", "flat", "card", "idle", "startup"], default="rate")
     p.add_argument("--bytes", type=parse_size, default=parse_size("10M"))
     p.add_argument("--seconds", type=float, default=0, help="stop after this long (0: mode default)")
@@ -584,25 +600,46 @@ def main():
     p.add_argument("--out", help="write the summary and samples here as JSON")
     args = p.parse_args()
     args.build = os.path.abspath(args.build)
-    for tool in ["Xvfb", "xdotool"] + (["xclip"] if args.program == "tool" else []) + (
-            [args.program] if args.program != "tool" else []):
+    programs = args.program.split(",")
+    for program in programs:
+        if program not in ("tool", "reader", "cutecom", "gtkterm"):
+            sys.exit(f"receive_load: no program {program}")
+    for tool in ["Xvfb", "xdotool"] + (["xclip"] if "tool" in programs else []) + [
+            p for p in programs if p in ("cutecom", "gtkterm")]:
         if not shutil.which(tool):
             sys.exit(f"receive_load: {tool} is not installed")
 
-    work = tempfile.mkdtemp(prefix=f"qln-load-{args.program}-")
-    display = Display()
     log = lambda text: print(text, flush=True)
-    try:
-        run = {"rate": run_stream, "flat": run_stream, "card": run_card, "idle": run_idle,
-               "startup": run_startup}[args.mode]
-        summary, rows = run(args, work, display, log)
-    finally:
-        display.close()
-    log(json.dumps(summary, indent=1))
+    results = []
+    for program in programs:
+        args.program = program
+        work = tempfile.mkdtemp(prefix=f"qln-load-{program}-")
+        display = Display()
+        try:
+            run = {"rate": run_stream, "flat": run_stream, "card": run_card, "idle": run_idle,
+                   "startup": run_startup}[args.mode]
+            summary, rows = run(args, work, display, log)
+        finally:
+            display.close()
+        log(json.dumps(summary, indent=1))
+        results.append(dict(summary=summary, samples=rows))
+        shutil.rmtree(work, ignore_errors=True)
+    reader = next((r["summary"] for r in results if r["summary"]["program"] == "reader"), None)
+    if reader and len(results) > 1:
+        for r in results:
+            s = r["summary"]
+            if s is reader:
+                continue
+            ratios = {}
+            if reader.get("intake_MBps"):
+                ratios["intake_over_reader"] = s.get("intake_MBps", 0) / reader["intake_MBps"]
+            if reader.get("cpu_s_per_kb"):
+                ratios["cpu_per_kb_over_reader"] = s.get("cpu_s_per_kb", 0) / reader["cpu_s_per_kb"]
+            s.update(ratios)
+            log(f"{s['program']} / reader: " + json.dumps(ratios))
     if args.out:
         with open(args.out, "w") as f:
-            json.dump(dict(summary=summary, samples=rows), f, indent=1)
-    shutil.rmtree(work, ignore_errors=True)
+            json.dump(results if len(results) > 1 else results[0], f, indent=1)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "platform/window/AccessibleNames.h"
 #include "platform/window/CDataExchange.h"
 #include "platform/window/CDialogWindow.h"
+#include "platform/window/CMultiLineEdit.h"
 #include "platform/window/CWndController.h"
 #include "platform/window/ControlAccessibility.h"
 #include "platform/window/ControlFactory.h"
@@ -15,8 +16,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <algorithm>
@@ -116,6 +119,7 @@ void CDialog::BuildWindow() {
                 (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && !m_pTemplateDefault)
                 m_pTemplateDefault = control;
         }
+        WatchValue(control);
         if (control->focusPolicy() != Qt::NoFocus) {
             if (previousTabStop)
                 QWidget::setTabOrder(previousTabStop, control);
@@ -278,13 +282,46 @@ void CDialog::SetIcon(const QIcon& icon, bool) {
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {
+    const bool done =
+        UpdateData(saveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
+    m_nExchangedAt = m_nControlChanges;
+    if (saveAndValidate)
+        m_bReadRefused = !done;
+    return done;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate, const std::function<void(CDataExchange*)>& part) {
     CDataExchange exchange(this, saveAndValidate);
+    // What the exchange itself writes is no change of the operator's.
+    const bool outer = !m_bExchanging;
+    m_bExchanging = true;
     try {
-        DoDataExchange(&exchange);
+        part(&exchange);
     } catch (const CDataExchangeFailure&) {
+        if (outer)
+            m_bExchanging = false;
         return false;
     }
+    if (outer)
+        m_bExchanging = false;
     return true;
+}
+
+void CDialog::WatchValue(QWidget* control) {
+    const auto changed = [this] {
+        if (!m_bExchanging)
+            ++m_nControlChanges;
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QObject::connect(edit, &QLineEdit::textChanged, edit, changed);
+    else if (auto* text = qobject_cast<CMultiLineEdit*>(control))
+        QObject::connect(text, &CMultiLineEdit::TextChanged, text, changed);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QObject::connect(button, &QAbstractButton::toggled, button, changed);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, changed);
+        QObject::connect(combo, &QComboBox::editTextChanged, combo, changed);
+    }
 }
 
 void CDialog::SetTimer(int id, int milliseconds) {
@@ -464,11 +501,15 @@ void CDialog::OnSysCommand(UINT id) {
 }
 
 void CDialog::DispatchCommand(int id) {
+    // A command may change fields and leave showing them to a later
+    // exchange: the next exchange is a full one.
+    ++m_nControlChanges;
     RunHandler([this, id] { OnCommand(id); });
 }
 
 void CDialog::DispatchClick(QWidget* control) {
     const int id = ControlId(control);
+    ++m_nControlChanges;
     RunHandler([this, control, id] {
         // The control's own controller sees its click first.
         if (CWndController* controller = AttachedController(control))

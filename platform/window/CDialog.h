@@ -73,6 +73,15 @@ public:
     void SetIcon(const QIcon& icon, bool bigIcon);
 
     bool UpdateData(bool saveAndValidate = true);
+    // An exchange of some of the fields only; it does not count as the
+    // exchange ControlsChangedSinceExchange looks back to.
+    bool UpdateData(bool saveAndValidate, const std::function<void(CDataExchange*)>& part);
+    // True when a control's value changed (by the operator, or by the program
+    // outside an exchange) since the last full exchange, or the last reading
+    // refused a control's text.
+    bool ControlsChangedSinceExchange() const {
+        return m_nControlChanges != m_nExchangedAt || m_bReadRefused;
+    }
 
     // Window timers by id; setting an id again restarts it with the new period.
     void SetTimer(int id, int milliseconds);
@@ -121,6 +130,8 @@ public:
     void HandleFocusChange(QWidget* now);
 
 private:
+    // Counts the changes of a control's value made outside an exchange.
+    void WatchValue(QWidget* control);
     void BuildWindow();
     void BuildSystemMenu();
     void SetDefaultButton(QWidget* button);
@@ -134,6 +145,10 @@ private:
     QPointer<CDialogWindow> m_pWindow;
     QSize m_baseUnits;
     std::vector<QWidget*> m_controls;
+    quint64 m_nControlChanges = 0;
+    quint64 m_nExchangedAt = 0;
+    bool m_bReadRefused = false;
+    bool m_bExchanging = false;
     std::vector<int> m_controlIds; // the template id of each of m_controls
     QPointer<QWidget> m_pDefault;
     std::map<int, std::function<void()>> m_commands;

@@ -24,7 +24,9 @@ public:
     qsizetype size() const { return m_text.size(); }
     bool isEmpty() const { return m_text.isEmpty(); }
 
-    void AppendByte(std::uint8_t b, const CByteGlyphs& glyphs) { m_text.AppendByte(b, glyphs); }
+    void AppendBytes(std::span<const std::uint8_t> bytes, const CByteGlyphs& glyphs) {
+        m_text.AppendBytes(bytes, glyphs);
+    }
     CExchangedText& operator+=(QStringView more) {
         m_text.AppendText(more);
         return *this;

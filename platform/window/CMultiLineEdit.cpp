@@ -67,6 +67,28 @@ QString ActionText(const char* text) {
     // Qt's own words for its text edits' menu, translated where Qt is.
     return QCoreApplication::translate("QWidgetTextControl", text);
 }
+
+// Text on the clipboard as runs: it shares the received bytes with the box,
+// and is composed only when a program asks for it, each time anew, so the
+// process never holds a second full copy of a long text.
+class CRunsMimeData : public QMimeData {
+public:
+    explicit CRunsMimeData(CTextRuns text) : m_text(std::move(text)) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override {
+        return type == QLatin1String("text/plain");
+    }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type == QLatin1String("text/plain"))
+            return m_text.ToString();
+        return {};
+    }
+
+private:
+    CTextRuns m_text;
+};
 } // namespace
 
 CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -79,6 +101,7 @@ CMultiLineEdit::CMultiLineEdit(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBar(new CSteadyScrollBar(Qt::Vertical, this));
     verticalScrollBar()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CMultiLineEdit::OnScrolled);
     horizontalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -241,7 +264,35 @@ void CMultiLineEdit::PushRows(qsizetype start, qsizetype length, qsizetype step,
     m_nRowCount += count;
 }
 
-void CMultiLineEdit::Relayout(qsizetype fromRow) {
+bool CMultiLineEdit::RejoinAt(qsizetype start, Rejoin& rejoin) {
+    const qsizetype old = start - rejoin.delta;
+    auto& tail = rejoin.tail;
+    while (rejoin.next < tail.size()) {
+        const RowGroup& g = tail[rejoin.next];
+        const qsizetype last = g.start + (g.count - 1) * g.step;
+        if (old > last) {
+            ++rejoin.next;
+            continue;
+        }
+        if (old < g.start || (g.step > 0 && (old - g.start) % g.step != 0))
+            return false;
+        // The rows from here on are the ones before the change, moved.
+        const qsizetype skip = g.step > 0 ? (old - g.start) / g.step : 0;
+        for (size_t k = rejoin.next; k < tail.size(); ++k) {
+            RowGroup moved = tail[k];
+            if (k == rejoin.next) {
+                moved.start += skip * moved.step;
+                moved.count -= skip;
+            }
+            moved.start += rejoin.delta;
+            PushRows(moved.start, moved.length, moved.step, moved.count);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CMultiLineEdit::Relayout(qsizetype fromRow, Rejoin* rejoin) {
     fromRow = std::clamp<qsizetype>(fromRow, 0, std::max<qsizetype>(0, m_nRowCount - 1));
     qsizetype start = m_nRowCount > 0 ? RowStart(fromRow) : 0;
     while (!m_rows.empty() && m_rows.back().firstRow >= fromRow)
@@ -254,6 +305,8 @@ void CMultiLineEdit::Relayout(qsizetype fromRow) {
     const qsizetype size = m_text.size();
     const qint64 width = RowWidth();
     while (true) {
+        if (rejoin && start >= rejoin->changeEnd && start < size && RejoinAt(start, *rejoin))
+            return;
         // Full rows of uniform glyphs are counted, not walked.
         if (width != NO_LIMIT && start < size) {
             const CTextRuns::RunView run = m_text.RunAt(m_text.RunIndexOf(start));
@@ -334,24 +387,51 @@ qsizetype CMultiLineEdit::FirstVisibleRow() const {
     return verticalScrollBar()->value();
 }
 
+int CMultiLineEdit::TopY() const {
+    return FirstVisibleRow() > 0 ? 0 : MARGIN;
+}
+
 int CMultiLineEdit::RowsInView() const {
     return viewport()->height() / LineHeight() + 1;
 }
 
-QRect CMultiLineEdit::CursorRect(qsizetype offset) const {
-    const qsizetype row = RowOfOffset(offset);
-    const int y = MARGIN + static_cast<int>(row - FirstVisibleRow()) * LineHeight();
+int CMultiLineEdit::FullRowsInView() const {
+    return std::max(1, (viewport()->height() - TopY()) / LineHeight());
+}
+
+bool CMultiLineEdit::EndsSoftly(qsizetype row) const {
+    return row + 1 < m_nRowCount && RowStart(row) + RowLength(row) == RowStart(row + 1);
+}
+
+qsizetype CMultiLineEdit::CaretRow() const {
+    const qsizetype row = RowOfOffset(m_nCursor);
+    if (m_bCaretAtRowEnd && row > 0 && m_nCursor == RowStart(row) && EndsSoftly(row - 1))
+        return row - 1;
+    return row;
+}
+
+QRect CMultiLineEdit::RectAt(qsizetype offset, qsizetype row) const {
     const int x = qFloor(XOf(RowStart(row), offset)) - horizontalScrollBar()->value();
-    return QRect(x, y, 1, LineHeight());
+    return QRect(x, RowY(row), 1, LineHeight());
+}
+
+QRect CMultiLineEdit::CursorRect(qsizetype offset) const {
+    return RectAt(offset, RowOfOffset(offset));
 }
 
 qsizetype CMultiLineEdit::OffsetAt(QPoint point) const {
-    const qsizetype row = std::clamp<qsizetype>(
-        FirstVisibleRow() + (point.y() - MARGIN) / LineHeight() - (point.y() < MARGIN ? 1 : 0), 0,
-        m_nRowCount - 1);
+    bool rowEnd = false;
+    return OffsetAt(point, rowEnd);
+}
+
+qsizetype CMultiLineEdit::OffsetAt(QPoint point, bool& rowEnd) const {
+    const int dy = point.y() - TopY();
+    const int lines = dy >= 0 ? dy / LineHeight() : -((-dy + LineHeight() - 1) / LineHeight());
+    const qsizetype row = std::clamp<qsizetype>(FirstVisibleRow() + lines, 0, m_nRowCount - 1);
     const qsizetype start = RowStart(row);
     const QString text = m_text.Text(start, start + RowLength(row));
     const qreal target = point.x() + horizontalScrollBar()->value() - MARGIN;
+    rowEnd = false;
     qreal x = 0;
     for (qsizetype k = 0; k < text.size(); ++k) {
         qsizetype length = 1;
@@ -368,6 +448,7 @@ qsizetype CMultiLineEdit::OffsetAt(QPoint point) const {
         x = next;
         k += length - 1;
     }
+    rowEnd = EndsSoftly(row);
     return start + text.size();
 }
 
@@ -381,16 +462,40 @@ QString CMultiLineEdit::Text() const {
     return m_composed;
 }
 
-void CMultiLineEdit::Changed(qsizetype from, const QString& removed, qsizetype inserted) {
+void CMultiLineEdit::Changed(qsizetype from, qsizetype removedLength, const QString& removed,
+                             qsizetype inserted) {
     ++m_nChanges;
     m_composed.clear();
     m_nComposedAt = ~quint64(0);
     const qsizetype row = RowOfOffset(from);
     // A change can let the first word after it move up a row.
-    Relayout(row > 0 ? row - 1 : 0);
+    const qsizetype fromRow = row > 0 ? row - 1 : 0;
+    const qsizetype oldEnd = from + removedLength;
+    if (m_nRowCount > 0 && oldEnd < m_text.size() - inserted + removedLength) {
+        // Text follows the change: its rows are laid out again only until one
+        // starts where a row started before, and the rest are moved.
+        Rejoin rejoin;
+        rejoin.changeEnd = from + inserted;
+        rejoin.delta = inserted - removedLength;
+        const qsizetype oldRow = std::max(fromRow, RowOfOffset(oldEnd));
+        const auto group =
+            std::upper_bound(m_rows.begin(), m_rows.end(), oldRow,
+                             [](qsizetype r, const RowGroup& g) { return r < g.firstRow; }) -
+            1;
+        rejoin.tail.assign(group, m_rows.end());
+        RowGroup& first = rejoin.tail.front();
+        const qsizetype skip = oldRow - first.firstRow;
+        first.firstRow += skip;
+        first.start += skip * first.step;
+        first.count -= skip;
+        Relayout(fromRow, &rejoin);
+    } else {
+        Relayout(fromRow);
+    }
     AdjustScrollBars();
     if (row <= FirstVisibleRow() + RowsInView())
         viewport()->update();
+    emit TextChanged();
     // A hidden box is not on the bus: what changes in it concerns nobody.
     if (QAccessible::isActive() && !isHidden()) {
         if (!removed.isEmpty()) {
@@ -420,7 +525,7 @@ void CMultiLineEdit::SetContent(const CTextRuns& text) {
     m_rows.clear();
     m_nRowCount = 0;
     m_nCursor = m_nAnchor = 0;
-    Changed(0, removed, m_text.size());
+    Changed(0, 0, removed, m_text.size());
     viewport()->update();
     ShowFromStart();
 }
@@ -430,12 +535,15 @@ void CMultiLineEdit::AppendText(QStringView more) {
 }
 
 void CMultiLineEdit::Append(const CTextRuns& more) {
-    if (!more.isEmpty()) {
-        const qsizetype from = m_text.size();
-        m_text.Append(more);
-        Changed(from, {}, more.size());
-    }
-    ShowFromStart();
+    if (more.isEmpty())
+        return;
+    // Offsets before the end keep their meaning, so the caret and the
+    // selection stay; a caret at the old end stays before the new text.
+    const qsizetype from = m_text.size();
+    m_text.Append(more);
+    Changed(from, 0, {}, more.size());
+    if (m_bFollowEnd)
+        SetScroll(verticalScrollBar()->maximum());
 }
 
 void CMultiLineEdit::ReplaceText(qsizetype from, qsizetype to, QStringView text) {
@@ -448,7 +556,7 @@ void CMultiLineEdit::ReplaceText(qsizetype from, qsizetype to, QStringView text)
         return;
     const QString removed = RemovedText(from, to);
     m_text.Replace(from, to, plain);
-    Changed(from, removed, plain.size());
+    Changed(from, to - from, removed, plain.size());
     m_goalX = -1;
     MoveCursor(from + plain.size(), false);
 }
@@ -477,15 +585,30 @@ void CMultiLineEdit::setReadOnly(bool readOnly) {
 // ---- caret, selection, scrolling ------------------------------------------
 
 void CMultiLineEdit::SetSelection(qsizetype anchor, qsizetype cursor) {
+    const qsizetype before = m_nAnchor;
     m_nAnchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
+    if (m_nAnchor != before && m_nCursor == std::clamp<qsizetype>(cursor, 0, m_text.size())) {
+        // Only the anchor moved: the selection still changed.
+        viewport()->update();
+        if (QAccessible::isActive()) {
+            QAccessibleTextSelectionEvent selected(this, static_cast<int>(SelectionStart()),
+                                                   static_cast<int>(SelectionEnd()));
+            QAccessible::updateAccessibility(&selected);
+        }
+    }
     MoveCursor(cursor, true);
 }
 
-void CMultiLineEdit::MoveCursor(qsizetype offset, bool keepAnchor) {
+void CMultiLineEdit::MoveCursor(qsizetype offset, bool keepAnchor, bool rowEnd) {
     offset = std::clamp<qsizetype>(offset, 0, m_text.size());
     const bool hadSelection = HasSelection();
-    if (offset == m_nCursor && (keepAnchor || m_nAnchor == offset))
+    const bool sideChanged = rowEnd != m_bCaretAtRowEnd;
+    m_bCaretAtRowEnd = rowEnd;
+    if (offset == m_nCursor && (keepAnchor || m_nAnchor == offset)) {
+        if (sideChanged)
+            UpdateCaret();
         return;
+    }
     m_nCursor = offset;
     if (!keepAnchor)
         m_nAnchor = offset;
@@ -505,11 +628,20 @@ void CMultiLineEdit::MoveCursor(qsizetype offset, bool keepAnchor) {
 
 void CMultiLineEdit::selectAll() {
     SetSelection(0, m_text.size());
+    PublishSelection();
 }
 
 void CMultiLineEdit::copy() {
     if (HasSelection())
-        QApplication::clipboard()->setText(m_text.Text(SelectionStart(), SelectionEnd()));
+        QApplication::clipboard()->setMimeData(
+            new CRunsMimeData(m_text.Mid(SelectionStart(), SelectionEnd())));
+}
+
+void CMultiLineEdit::PublishSelection() {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(new CRunsMimeData(m_text.Mid(SelectionStart(), SelectionEnd())),
+                               QClipboard::Selection);
 }
 
 void CMultiLineEdit::cut() {
@@ -528,13 +660,16 @@ void CMultiLineEdit::paste() {
 }
 
 void CMultiLineEdit::EnsureCursorVisible() {
-    const qsizetype row = RowOfOffset(m_nCursor);
-    const int shown = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    const qsizetype row = CaretRow();
     QScrollBar* bar = verticalScrollBar();
-    if (row < bar->value())
+    if (row < bar->value()) {
         bar->setValue(static_cast<int>(row));
-    else if (row >= bar->value() + shown)
-        bar->setValue(static_cast<int>(row - shown + 1));
+    } else {
+        // Rows from a scrolled top start at the very top; the first below the margin.
+        const int shown = std::max(1, viewport()->height() / LineHeight());
+        if (row >= bar->value() + shown)
+            bar->setValue(static_cast<int>(row - shown + 1));
+    }
     if (!m_bWraps) {
         const int x = qCeil(XOf(RowStart(row), m_nCursor));
         QScrollBar* across = horizontalScrollBar();
@@ -546,10 +681,14 @@ void CMultiLineEdit::EnsureCursorVisible() {
 }
 
 void CMultiLineEdit::AdjustScrollBars() {
-    const int shown = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    // At the top the first row lies below the margin; scrolled, rows start at
+    // the very top, so the last view ends with the last row at the bottom.
+    const int fromTop = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
+    const int scrolled = std::max(1, viewport()->height() / LineHeight());
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(shown);
-    const qsizetype last = std::max<qsizetype>(0, m_nRowCount - shown);
+    bar->setPageStep(scrolled);
+    const qsizetype last =
+        m_nRowCount <= fromTop ? 0 : std::max<qsizetype>(1, m_nRowCount - scrolled);
     const int value = bar->value();
     {
         // The scroll area lays its bars out again on every change of range,
@@ -557,8 +696,10 @@ void CMultiLineEdit::AdjustScrollBars() {
         // none of that.
         const QSignalBlocker quiet(verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded ? nullptr
                                                                                       : bar);
+        ++m_nProgramScroll;
         bar->setRange(0,
                       static_cast<int>(std::min<qsizetype>(last, std::numeric_limits<int>::max())));
+        --m_nProgramScroll;
     }
     if (bar->value() != value)
         viewport()->update();
@@ -571,8 +712,24 @@ void CMultiLineEdit::AdjustScrollBars() {
 void CMultiLineEdit::ShowFromStart() {
     if (m_nCursor != 0 || HasSelection())
         MoveCursor(0, false);
-    verticalScrollBar()->setValue(0);
+    m_bFollowEnd = false;
+    SetScroll(0);
     horizontalScrollBar()->setValue(0);
+}
+
+void CMultiLineEdit::SetScroll(qsizetype row) {
+    ++m_nProgramScroll;
+    verticalScrollBar()->setValue(static_cast<int>(row));
+    --m_nProgramScroll;
+}
+
+void CMultiLineEdit::OnScrolled(int value) {
+    // Whatever the operator used (wheel, bar, keys), the end they scrolled to
+    // is followed; a box with nothing below its view was never scrolled.
+    if (m_nProgramScroll == 0) {
+        const int last = verticalScrollBar()->maximum();
+        m_bFollowEnd = last > 0 && value >= last;
+    }
 }
 
 void CMultiLineEdit::StartBlink() {
@@ -591,12 +748,20 @@ void CMultiLineEdit::UpdateCaret() {
 }
 
 void CMultiLineEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_autoScroll.timerId()) {
+        AutoScroll();
+        return;
+    }
+    if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+        return;
+    }
     if (event->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
     }
     m_bCaretOn = !m_bCaretOn;
-    viewport()->update(CursorRect(m_nCursor).adjusted(-1, 0, 1, 0));
+    viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
 }
 
 void CMultiLineEdit::scrollContentsBy(int, int) {
@@ -631,7 +796,8 @@ void CMultiLineEdit::paintEvent(QPaintEvent* event) {
     const qsizetype first = FirstVisibleRow();
     const qsizetype selStart = SelectionStart();
     const qsizetype selEnd = SelectionEnd();
-    const qsizetype caretRow = RowOfOffset(m_nCursor);
+    const qsizetype caretRow = CaretRow();
+    const qreal textRight = m_bWraps ? viewport()->width() - MARGIN : qreal(NO_LIMIT);
     enum Look { Plain, Selected, Preedit };
     qreal x = 0;
     int y = 0;
@@ -655,8 +821,10 @@ void CMultiLineEdit::paintEvent(QPaintEvent* event) {
                     break;
             }
             const qreal width = static_cast<qreal>(advance) / FX;
+            // The blank that ends a wrapped row may hang past the margin; its
+            // highlight stops there, as in Qt's text edits.
             if (look == Selected)
-                painter.fillRect(QRectF(x, y, width, lineHeight),
+                painter.fillRect(QRectF(x, y, std::min(x + width, textRight) - x, lineHeight),
                                  colours.brush(QPalette::Highlight));
             painter.setPen(
                 colours.color(look == Selected ? QPalette::HighlightedText : QPalette::Text));
@@ -678,7 +846,7 @@ void CMultiLineEdit::paintEvent(QPaintEvent* event) {
                 draw(m_text.Text(cuts[i], cuts[i + 1]), i == 1 ? Selected : Plain);
     };
     for (qsizetype row = first; row < m_nRowCount; ++row) {
-        y = MARGIN + static_cast<int>(row - first) * lineHeight;
+        y = RowY(row);
         if (y > event->rect().bottom())
             break;
         if (y + lineHeight < event->rect().top())
@@ -697,7 +865,7 @@ void CMultiLineEdit::paintEvent(QPaintEvent* event) {
     if (m_nDropAt >= 0)
         painter.fillRect(CursorRect(m_nDropAt), colours.color(QPalette::Text));
     if (hasFocus() && m_bCaretOn && !m_bReadOnly) {
-        QRect caret = CursorRect(m_nCursor);
+        QRect caret = CaretRect();
         qint64 preedit = 0;
         for (const QChar c : m_preedit)
             preedit += Advance(c.unicode());
@@ -715,7 +883,7 @@ void CMultiLineEdit::resizeEvent(QResizeEvent* event) {
         const qsizetype topOffset = RowStart(row);
         Relayout(0);
         AdjustScrollBars();
-        verticalScrollBar()->setValue(static_cast<int>(RowOfOffset(topOffset)));
+        SetScroll(m_bFollowEnd ? verticalScrollBar()->maximum() : RowOfOffset(topOffset));
     } else {
         AdjustScrollBars();
     }
@@ -760,18 +928,60 @@ bool CMultiLineEdit::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
+void CMultiLineEdit::PageMove(int direction, bool keepAnchor) {
+    // As Qt's text edits page: the view moves by the rows it showed whole, and
+    // the caret keeps its place in the view; at either end it goes to the
+    // first or the last row.
+    EnsureCursorVisible();
+    const qsizetype row = CaretRow();
+    const qsizetype first = FirstVisibleRow();
+    const int y = RowY(row);
+    const int line = LineHeight();
+    if (m_goalX < 0)
+        m_goalX = XOf(RowStart(row), m_nCursor);
+    qsizetype target = 0;
+    if (direction > 0) {
+        const int whole = FullRowsInView();
+        if (first + whole >= m_nRowCount) {
+            target = m_nRowCount - 1;
+        } else {
+            // The first row no higher in the view than the caret was.
+            verticalScrollBar()->setValue(static_cast<int>(first + whole));
+            const int below = std::max(0, y - TopY());
+            target = std::max(row + 1, FirstVisibleRow() + (below + line - 1) / line);
+        }
+    } else if (first > 0) {
+        const int back = std::max(1, viewport()->height() / line);
+        verticalScrollBar()->setValue(static_cast<int>(std::max<qsizetype>(0, first - back)));
+        // The last row no lower in the view than the caret was.
+        const int below = std::max(0, y - TopY());
+        target = std::min(row - 1, FirstVisibleRow() + below / line);
+    }
+    target = std::clamp<qsizetype>(target, 0, m_nRowCount - 1);
+    const qreal goal = m_goalX;
+    bool rowEnd = false;
+    const qsizetype at =
+        OffsetAt(QPoint(qRound(goal) - horizontalScrollBar()->value(), RowY(target)), rowEnd);
+    MoveCursor(at, keepAnchor, rowEnd);
+    m_goalX = goal;
+    EnsureCursorVisible();
+}
+
 void CMultiLineEdit::keyPressEvent(QKeyEvent* event) {
     const qsizetype size = m_text.size();
-    const int page = std::max(1, (viewport()->height() - MARGIN) / LineHeight());
     auto vertical = [&](qsizetype rows, bool keep) {
-        const qsizetype row = RowOfOffset(m_nCursor);
+        const qsizetype row = CaretRow();
         if (m_goalX < 0)
             m_goalX = XOf(RowStart(row), m_nCursor);
         const qsizetype target = std::clamp<qsizetype>(row + rows, 0, m_nRowCount - 1);
         const qreal goal = m_goalX;
-        const int y = MARGIN + static_cast<int>(target - FirstVisibleRow()) * LineHeight();
-        const qsizetype at = OffsetAt(QPoint(qRound(goal) - horizontalScrollBar()->value(), y));
-        MoveCursor(target == row ? (rows < 0 ? 0 : size) : at, keep);
+        bool rowEnd = false;
+        const qsizetype at =
+            OffsetAt(QPoint(qRound(goal) - horizontalScrollBar()->value(), RowY(target)), rowEnd);
+        if (target == row)
+            MoveCursor(rows < 0 ? 0 : size, keep);
+        else
+            MoveCursor(at, keep, rowEnd);
         m_goalX = goal;
         EnsureCursorVisible();
     };
@@ -779,8 +989,9 @@ void CMultiLineEdit::keyPressEvent(QKeyEvent* event) {
         QKeySequence::StandardKey move;
         QKeySequence::StandardKey select;
         std::function<qsizetype()> to;
+        bool rowEnd = false;
     };
-    const qsizetype row = RowOfOffset(m_nCursor);
+    const qsizetype row = CaretRow();
     const Move moves[] = {
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
          [&] {
@@ -798,8 +1009,10 @@ void CMultiLineEdit::keyPressEvent(QKeyEvent* event) {
          [&] { return WordStart(m_nCursor); }},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
          [&] { return RowStart(row); }},
+        // The end of a row the next goes on from is also the next row's start:
+        // the caret shows at this row's end.
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
-         [&] { return RowStart(row) + RowLength(row); }},
+         [&] { return RowStart(row) + RowLength(row); }, EndsSoftly(row)},
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
          [&] { return qsizetype(0); }},
         {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
@@ -808,23 +1021,38 @@ void CMultiLineEdit::keyPressEvent(QKeyEvent* event) {
     for (const Move& move : moves) {
         const bool select = event->matches(move.select);
         if (select || event->matches(move.move)) {
-            MoveCursor(move.to(), select);
+            MoveCursor(move.to(), select, move.rowEnd);
             m_goalX = -1;
             EnsureCursorVisible();
+            if (select)
+                PublishSelection();
             return;
         }
     }
     const std::pair<QKeySequence::StandardKey, QKeySequence::StandardKey> lines[] = {
         {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
         {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
     };
-    const qsizetype steps[] = {1, -1, page, -page};
-    for (int i = 0; i < 4; ++i) {
+    const qsizetype steps[] = {1, -1};
+    for (int i = 0; i < 2; ++i) {
         const bool select = event->matches(lines[i].second);
         if (select || event->matches(lines[i].first)) {
             vertical(steps[i], select);
+            if (select)
+                PublishSelection();
+            return;
+        }
+    }
+    const std::pair<QKeySequence::StandardKey, QKeySequence::StandardKey> pages[] = {
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const bool select = event->matches(pages[i].second);
+        if (select || event->matches(pages[i].first)) {
+            PageMove(i == 0 ? 1 : -1, select);
+            if (select)
+                PublishSelection();
             return;
         }
     }
@@ -910,13 +1138,13 @@ void CMultiLineEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant CMultiLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const qsizetype row = RowOfOffset(m_nCursor);
+    const qsizetype row = CaretRow();
     const qsizetype start = RowStart(row);
     switch (query) {
     case Qt::ImEnabled:
         return !m_bReadOnly;
     case Qt::ImCursorRectangle:
-        return QRect(CursorRect(m_nCursor).translated(viewport()->pos()));
+        return QRect(CaretRect().translated(viewport()->pos()));
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
@@ -939,7 +1167,9 @@ QVariant CMultiLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 // ---- mouse and dragging ----------------------------------------------------
 
 void CMultiLineEdit::mousePressEvent(QMouseEvent* event) {
-    const qsizetype at = OffsetAt(event->position().toPoint());
+    bool rowEnd = false;
+    const QPoint pos = event->position().toPoint();
+    const qsizetype at = OffsetAt(pos, rowEnd);
     m_goalX = -1;
     if (event->button() == Qt::MiddleButton && !m_bReadOnly &&
         QApplication::clipboard()->supportsSelection()) {
@@ -949,14 +1179,58 @@ void CMultiLineEdit::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_dragPos = pos;
+    // A third press soon after a double click, where it was, selects the row.
+    if (m_tripleClick.isActive() &&
+        (pos - m_tripleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClick.stop();
+        m_unit = Unit::Rows;
+        m_nUnitFrom = m_nUnitTo = -1;
+        SelectByUnit(at, rowEnd);
+        m_bSelecting = true;
+        return;
+    }
+    m_unit = Unit::Chars;
     if (!(event->modifiers() & Qt::ShiftModifier) && HasSelection() && at >= SelectionStart() &&
         at < SelectionEnd()) {
         m_bMaybeDrag = true;
-        m_pressPos = event->position().toPoint();
+        m_pressPos = pos;
         return;
     }
-    MoveCursor(at, event->modifiers() & Qt::ShiftModifier);
+    MoveCursor(at, event->modifiers() & Qt::ShiftModifier, rowEnd);
     m_bSelecting = true;
+}
+
+void CMultiLineEdit::SelectByUnit(qsizetype at, bool rowEnd) {
+    if (m_unit == Unit::Chars) {
+        MoveCursor(at, true, rowEnd);
+        return;
+    }
+    // The word or row under the pointer, and the one the double or triple
+    // click chose, make the selection between them.
+    qsizetype from = at;
+    qsizetype to = at;
+    if (m_unit == Unit::Words) {
+        while (from > 0 && !IsBlank(m_text.At(from - 1)) && m_text.At(from - 1) != u'\n')
+            --from;
+        while (to < m_text.size() && !IsBlank(m_text.At(to)) && m_text.At(to) != u'\n')
+            ++to;
+    } else {
+        const qsizetype row = rowEnd && at > 0 ? RowOfOffset(at - 1) : RowOfOffset(at);
+        from = RowStart(row);
+        to = from + RowLength(row);
+        // A row that ends its line takes the line break with it.
+        if (to < m_text.size() && !EndsSoftly(row))
+            ++to;
+    }
+    if (m_nUnitFrom < 0) {
+        m_nUnitFrom = from;
+        m_nUnitTo = to;
+    }
+    if (from < m_nUnitFrom)
+        SetSelection(m_nUnitTo, from);
+    else
+        SetSelection(m_nUnitFrom, std::max(to, m_nUnitTo));
 }
 
 void CMultiLineEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -967,8 +1241,7 @@ void CMultiLineEdit::mouseMoveEvent(QMouseEvent* event) {
         if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
             return;
         m_bMaybeDrag = false;
-        auto* data = new QMimeData;
-        data->setText(m_text.Text(SelectionStart(), SelectionEnd()));
+        auto* data = new CRunsMimeData(m_text.Mid(SelectionStart(), SelectionEnd()));
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction done = drag->exec(
@@ -978,18 +1251,45 @@ void CMultiLineEdit::mouseMoveEvent(QMouseEvent* event) {
             InsertAtCursor({});
         return;
     }
-    if (m_bSelecting) {
-        MoveCursor(OffsetAt(pos), true);
-        EnsureCursorVisible();
+    if (!m_bSelecting)
+        return;
+    m_dragPos = pos;
+    bool rowEnd = false;
+    SelectByUnit(OffsetAt(pos, rowEnd), rowEnd);
+    EnsureCursorVisible();
+    // Held outside the box, the selection goes on with the scrolling.
+    if (viewport()->rect().contains(pos))
+        m_autoScroll.stop();
+    else if (!m_autoScroll.isActive())
+        m_autoScroll.start(100, this);
+}
+
+void CMultiLineEdit::AutoScroll() {
+    // As Qt's text edits do: the farther outside, the sooner the next row.
+    const QRect visible = viewport()->rect();
+    const QPoint pos = m_dragPos;
+    const int deltaY =
+        std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+    if (deltaY < 0) {
+        m_autoScroll.stop();
+        return;
     }
+    const int delta = std::max(deltaY, 7);
+    m_autoScroll.start(4900 / (delta * delta), this);
+    if (deltaY > 0)
+        verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    bool rowEnd = false;
+    SelectByUnit(OffsetAt(pos, rowEnd), rowEnd);
 }
 
 void CMultiLineEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (m_bMaybeDrag)
         MoveCursor(OffsetAt(event->position().toPoint()), false);
-    if (m_bSelecting && HasSelection() && QApplication::clipboard()->supportsSelection())
-        QApplication::clipboard()->setText(m_text.Text(SelectionStart(), SelectionEnd()),
-                                           QClipboard::Selection);
+    if (m_bSelecting)
+        PublishSelection();
+    m_autoScroll.stop();
     m_bMaybeDrag = false;
     m_bSelecting = false;
 }
@@ -997,14 +1297,15 @@ void CMultiLineEdit::mouseReleaseEvent(QMouseEvent* event) {
 void CMultiLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype at = OffsetAt(event->position().toPoint());
-    qsizetype from = at;
-    qsizetype to = at;
-    while (from > 0 && !IsBlank(m_text.At(from - 1)) && m_text.At(from - 1) != u'\n')
-        --from;
-    while (to < m_text.size() && !IsBlank(m_text.At(to)) && m_text.At(to) != u'\n')
-        ++to;
-    SetSelection(from, to);
+    m_dragPos = event->position().toPoint();
+    m_tripleClickAt = m_dragPos;
+    m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    m_bMaybeDrag = false;
+    m_unit = Unit::Words;
+    m_nUnitFrom = m_nUnitTo = -1;
+    bool rowEnd = false;
+    SelectByUnit(OffsetAt(m_dragPos, rowEnd), rowEnd);
+    m_bSelecting = true;
 }
 
 QMenu* CMultiLineEdit::CreateContextMenu() {

@@ -34,10 +34,12 @@ public:
     const CTextRuns& Content() const { return m_text; }
     QString TextBetween(qsizetype from, qsizetype to) const { return m_text.Text(from, to); }
 
-    // Replace the whole text, or add to its end; the box then shows it from
-    // its first line, the caret at the start.
+    // Replace the whole text: the box then shows it from its first line, the
+    // caret at the start.
     void SetText(const QString& text);
     void SetContent(const CTextRuns& text);
+    // Add to the end: the view, the caret and the selection stay where they
+    // are, unless the operator scrolled to the end, where the view follows.
     void AppendText(QStringView more);
     void Append(const CTextRuns& more);
     // Replaces the text between two offsets, as the operator would; the caret
@@ -76,8 +78,19 @@ public:
     // Where an offset shows in the viewport, and the offset nearest a point.
     QRect CursorRect(qsizetype offset) const;
     qsizetype OffsetAt(QPoint viewportPoint) const;
+    // Where the caret shows: at the end of a row it was put at the end of,
+    // although the next row starts at the same offset.
+    QRect CaretRect() const { return RectAt(m_nCursor, CaretRow()); }
+    qsizetype CaretRow() const;
+    // True while the view follows the newest rows: the operator scrolled to
+    // the end and has not scrolled away since.
+    bool FollowsEnd() const { return m_bFollowEnd; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // The text changed, whoever changed it.
+    void TextChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -132,19 +145,49 @@ private:
     // break ends it (it then lies at the end returned).
     qsizetype RowEnd(qsizetype start, bool& hard, qint64* used = nullptr) const;
     void PushRows(qsizetype start, qsizetype length, qsizetype step, qsizetype count);
-    // Lays the rows out again from a row to the end of the text.
-    void Relayout(qsizetype fromRow);
+    // The rows after a change, as they were, and how far the change moved them.
+    struct Rejoin {
+        qsizetype changeEnd = 0;
+        qsizetype delta = 0;
+        std::vector<RowGroup> tail;
+        size_t next = 0;
+    };
+    // Lays the rows out again from a row to the end of the text, or, after a
+    // change, until a row starts where one did before it.
+    void Relayout(qsizetype fromRow, Rejoin* rejoin = nullptr);
+    bool RejoinAt(qsizetype start, Rejoin& rejoin);
     const RowGroup& GroupOfRow(qsizetype row) const;
     qreal XOf(qsizetype rowStart, qsizetype offset) const;
+    // The top of a row in the viewport: the first row of the text lies below
+    // the margin, a row scrolled to the top at the very top.
+    int TopY() const;
+    int RowY(qsizetype row) const {
+        return TopY() + static_cast<int>(row - FirstVisibleRow()) * LineHeight();
+    }
+    QRect RectAt(qsizetype offset, qsizetype row) const;
+    // The offset nearest a point; `rowEnd` tells whether it lies past the end
+    // of a row that the next row goes on from.
+    qsizetype OffsetAt(QPoint viewportPoint, bool& rowEnd) const;
+    bool EndsSoftly(qsizetype row) const;
+    int FullRowsInView() const;
+    void PageMove(int direction, bool keepAnchor);
 
     // After a change of the text: the rows from it on, the scroll bars, the
     // view, and the accessibility events.
-    void Changed(qsizetype from, const QString& removed, qsizetype inserted);
+    void Changed(qsizetype from, qsizetype removedLength, const QString& removed,
+                 qsizetype inserted);
     QString RemovedText(qsizetype from, qsizetype to) const;
     void AdjustScrollBars();
     void ShowFromStart();
     void InsertAtCursor(QStringView text);
-    void MoveCursor(qsizetype offset, bool keepAnchor);
+    void MoveCursor(qsizetype offset, bool keepAnchor, bool rowEnd = false);
+    // Scrolling done by the program, not the operator, leaves following alone.
+    void SetScroll(qsizetype row);
+    void OnScrolled(int value);
+    // The operator's selection becomes the X11 primary selection.
+    void PublishSelection();
+    void SelectByUnit(qsizetype at, bool rowEnd);
+    void AutoScroll();
     void StartBlink();
     void UpdateCaret();
     qsizetype WordStart(qsizetype offset) const;
@@ -171,6 +214,18 @@ private:
     QPoint m_pressPos;
     bool m_bMaybeDrag = false;
     bool m_bSelecting = false;
+    // The caret at a row's end shows there, not at the next row's start.
+    bool m_bCaretAtRowEnd = false;
+    bool m_bFollowEnd = false;
+    int m_nProgramScroll = 0;
+    // A drag's pointer, and what a double or triple click selects by.
+    QPoint m_dragPos;
+    QBasicTimer m_autoScroll;
+    enum class Unit { Chars, Words, Rows } m_unit = Unit::Chars;
+    qsizetype m_nUnitFrom = 0;
+    qsizetype m_nUnitTo = 0;
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickAt;
 
     bool m_bWraps = true;
     bool m_bReadOnly = false;

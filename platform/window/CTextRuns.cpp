@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 
 CByteGlyphs::CByteGlyphs(const std::function<std::string(std::uint8_t)>& format) {
     for (int b = 0; b < 256; ++b) {
@@ -20,30 +22,78 @@ CByteGlyphs::CByteGlyphs(const std::function<std::string(std::uint8_t)>& format)
 // Bytes in the order they were appended, never changed once there: a holder
 // of the text sees only the bytes its runs cover, so another may go on
 // appending to the same store.
+//
+// A small store lives on the heap; a large one is a mapping of its own that
+// grows by doubling its address space (moved by the system, not copied), and
+// whose pages are made ready a megabyte at a time ahead of the writing, so
+// that a long stream costs one call per megabyte instead of a page fault per
+// page.
 struct CTextRuns::ByteStore {
+    static constexpr qsizetype MAPPED_FROM = 1 << 20;
+    static constexpr qsizetype READY_STEP = 1 << 20;
+
     std::uint8_t* data = nullptr;
     qsizetype size = 0;
     qsizetype capacity = 0;
+    qsizetype ready = 0;
+    bool mapped = false;
 
     ByteStore() = default;
     ByteStore(const ByteStore&) = delete;
     ByteStore& operator=(const ByteStore&) = delete;
-    ~ByteStore() { std::free(data); }
+    ~ByteStore() {
+        if (mapped)
+            munmap(data, static_cast<size_t>(capacity));
+        else
+            std::free(data);
+    }
 
     void Push(std::span<const std::uint8_t> bytes) {
         const auto n = static_cast<qsizetype>(bytes.size());
-        if (size + n > capacity) {
-            // Grows by half: large blocks are moved by the system's mapping,
-            // not copied, and pages not yet written cost no memory.
-            const qsizetype wanted = std::max({size + n, capacity + capacity / 2, qsizetype(256)});
-            auto* grown = static_cast<std::uint8_t*>(std::realloc(data, wanted));
+        if (size + n > capacity)
+            Grow(size + n);
+        if (mapped && size + n > ready)
+            MakeReady(size + n);
+        std::memcpy(data + size, bytes.data(), bytes.size());
+        size += n;
+    }
+
+    void Grow(qsizetype need) {
+        const qsizetype wanted = std::max({need, capacity * 2, qsizetype(256)});
+        if (wanted < MAPPED_FROM) {
+            auto* grown =
+                static_cast<std::uint8_t*>(std::realloc(data, static_cast<size_t>(wanted)));
             if (!grown)
                 throw std::bad_alloc();
             data = grown;
             capacity = wanted;
+            return;
         }
-        std::memcpy(data + size, bytes.data(), bytes.size());
-        size += n;
+        const qsizetype page = sysconf(_SC_PAGESIZE);
+        const qsizetype length = (wanted + page - 1) / page * page;
+        void* grown = mapped ? mremap(data, static_cast<size_t>(capacity),
+                                      static_cast<size_t>(length), MREMAP_MAYMOVE)
+                             : mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (grown == MAP_FAILED)
+            throw std::bad_alloc();
+        if (!mapped) {
+            std::memcpy(grown, data, static_cast<size_t>(size));
+            std::free(data);
+            ready = size / page * page;
+            mapped = true;
+        }
+        data = static_cast<std::uint8_t*>(grown);
+        capacity = length;
+    }
+
+    void MakeReady(qsizetype need) {
+        const qsizetype to = std::min(capacity, std::max(need, ready + READY_STEP));
+#ifdef MADV_POPULATE_WRITE
+        // Older systems refuse the advice; their pages then fault as usual.
+        madvise(data + ready, static_cast<size_t>(to - ready), MADV_POPULATE_WRITE);
+#endif
+        ready = to;
     }
 };
 
@@ -58,10 +108,6 @@ char16_t CTextRuns::RunView::CharAt(qsizetype offset) const {
 void CTextRuns::clear() {
     m_runs.clear();
     m_nSize = 0;
-}
-
-void CTextRuns::AppendByte(std::uint8_t b, const CByteGlyphs& glyphs) {
-    AppendBytes(std::span<const std::uint8_t>(&b, 1), glyphs);
 }
 
 void CTextRuns::AppendBytes(std::span<const std::uint8_t> bytes, const CByteGlyphs& glyphs) {
@@ -254,6 +300,19 @@ CTextRuns CTextRuns::Mid(qsizetype from, qsizetype to) const {
     CTextRuns part;
     if (from == to)
         return part;
+    // Whole glyphs of one run of bytes, as the unshown part of the receive
+    // echo always is: that run's bytes, without cutting the rest to size.
+    const Run& first = m_runs[static_cast<size_t>(RunIndexOf(from))];
+    if (first.IsBytes() && to <= first.start + first.length) {
+        const int width = first.glyphs->Width();
+        if ((from - first.start) % width == 0 && (to - first.start) % width == 0) {
+            Run piece = first;
+            piece.first = first.first + (from - first.start) / width;
+            piece.length = to - from;
+            part.AppendRun(std::move(piece));
+            return part;
+        }
+    }
     for (qsizetype k = RunIndexOf(from); k < RunCount(); ++k) {
         const Run& run = m_runs[static_cast<size_t>(k)];
         if (run.start >= to)

@@ -41,7 +41,6 @@ public:
     bool isEmpty() const { return m_nSize == 0; }
     void clear();
 
-    void AppendByte(std::uint8_t b, const CByteGlyphs& glyphs);
     void AppendBytes(std::span<const std::uint8_t> bytes, const CByteGlyphs& glyphs);
     void AppendText(QStringView text);
     void Append(const CTextRuns& more);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,56 @@ TEST(ProtocolProperty, RandomStreamsKeepTheFramerWithinItsBuffer) {
         }
     }
     EXPECT_GT(frames, 0);
+}
+
+// Fed in chunks of any size, the framer reports the same frames and errors at
+// the same bytes, and ends in the same state, as fed byte by byte.
+TEST(ProtocolProperty, ChunksGiveWhatBytesOneByOneGive) {
+    std::mt19937 random(20270103);
+    const Byte favourites[] = {0x68, 0x04, 0x07, 0x02, 0xFF};
+    std::vector<Byte> stream(400'000);
+    for (Byte& b : stream) {
+        const unsigned r = random();
+        // Long stretches of noise between frames, as a sensor's output has.
+        b = (r & 31) == 0 ? favourites[(r >> 5) % 5] : static_cast<Byte>((r >> 8) % 0x60);
+    }
+    struct Event {
+        std::size_t at;
+        FeedStatus status;
+        std::array<Byte, 8> frame;
+        bool operator==(const Event&) const = default;
+    };
+    ReplyFramer bytewise;
+    std::vector<Event> expected;
+    for (std::size_t k = 0; k < stream.size(); ++k) {
+        const FeedReport report = bytewise.FeedByte(stream[k]);
+        if (report.status != FeedStatus::Nothing)
+            expected.push_back({k, report.status, report.frame});
+    }
+    ASSERT_GT(expected.size(), 50u);
+    for (const std::size_t most :
+         {std::size_t(1), std::size_t(3), std::size_t(9), std::size_t(4095)}) {
+        ReplyFramer chunked;
+        std::vector<Event> seen;
+        for (std::size_t k = 0; k < stream.size();) {
+            const std::size_t n = std::min<std::size_t>(stream.size() - k, 1 + random() % most);
+            std::span<const Byte> chunk(stream.data() + k, n);
+            while (!chunk.empty()) {
+                std::size_t used = 0;
+                const FeedReport report = chunked.FeedChunk(chunk, used);
+                ASSERT_GT(used, 0u);
+                if (report.status != FeedStatus::Nothing)
+                    seen.push_back(
+                        {k + (n - chunk.size()) + used - 1, report.status, report.frame});
+                chunk = chunk.subspan(used);
+            }
+            k += n;
+        }
+        EXPECT_EQ(seen, expected) << "chunks of at most " << most;
+        EXPECT_EQ(chunked.Count(), bytewise.Count());
+        EXPECT_EQ(chunked.Expected(), bytewise.Expected());
+        EXPECT_EQ(chunked.Buffer(), bytewise.Buffer());
+    }
 }
 
 TEST(ProtocolProperty, RandomTextsConvertWithinTheirBuffers) {

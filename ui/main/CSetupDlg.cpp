@@ -582,20 +582,33 @@ void CSetupDlg::OnCommEvent() {
         ~ReceiveScope() { dlg.m_bInReceive = false; }
     } scope{*this};
 
-    ReadControls();
+    // The two-way exchange of every field, only when it can differ from
+    // exchanging the receive box alone: a control changed since the last one
+    // (or a command ran), a control holds text the reading refused, or a
+    // reply changed a field. Otherwise each control already shows its field,
+    // and reading or writing it again would change nothing.
+    const bool exchange = ControlsChangedSinceExchange();
+    if (exchange)
+        ReadControls();
+    else
+        ExchangeReceive(true);
     const int newAddressAtStart = m_nNewAddress;
     if (m_comm.GetCommEvent() == CMSComm::COM_EV_RECEIVE)
         TakeInput();
     else if (m_pending.empty())
         return;
-    while (!m_pending.empty() || m_comm.InBufferCount() > 0) {
-        if (m_pending.empty())
+    bool replied = false;
+    while (m_nPendingAt < m_pending.size() || m_comm.InBufferCount() > 0) {
+        if (m_nPendingAt == m_pending.size())
             TakeInput();
-        const Byte b = m_pending.front();
-        m_pending.pop_front();
-        ProcessReceivedByte(b, newAddressAtStart);
+        replied |= ProcessReceived(newAddressAtStart);
     }
-    ShowFields();
+    m_pending.clear();
+    m_nPendingAt = 0;
+    if (exchange || replied || ControlsChangedSinceExchange())
+        ShowFields();
+    else
+        ExchangeReceive(false);
 
     if (m_bLinkLostPending) {
         m_bLinkLostPending = false;
@@ -604,15 +617,29 @@ void CSetupDlg::OnCommEvent() {
     }
 }
 
-void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
-    m_strReceive.AppendByte(b, ReceiveEchoGlyphs());
-    const FeedReport report = m_framer.FeedByte(b);
+void CSetupDlg::ExchangeReceive(bool saveAndValidate) {
+    UpdateData(saveAndValidate,
+               [this](CDataExchange* pDX) { DDX_Text(pDX, IDC_RECEIVE, m_strReceive); });
+}
+
+bool CSetupDlg::ProcessReceived(int newAddressAtStart) {
+    // Every byte is echoed and then fed to the framer, in order; the bytes
+    // up to one that completes a frame go as one piece, and the frame's effect
+    // (or its checksum message) comes at that byte.
+    const std::span<const Byte> bytes(m_pending.data() + m_nPendingAt,
+                                      m_pending.size() - m_nPendingAt);
+    std::size_t used = 0;
+    const FeedReport report = m_framer.FeedChunk(bytes, used);
+    m_strReceive.AppendBytes(bytes.first(used), ReceiveEchoGlyphs());
+    // A message box below may take more bytes into m_pending: an index, not
+    // the span, says where the next piece starts.
+    m_nPendingAt += used;
     if (report.status == FeedStatus::ChecksumError) {
         Message("校验错误");
-        return;
+        return false;
     }
     if (report.status != FeedStatus::Frame)
-        return;
+        return false;
     const ReplyMeaning meaning = InterpretReply(report.Bytes());
     switch (meaning.kind) {
     case ReplyKind::AddressReply:
@@ -629,9 +656,12 @@ void CSetupDlg::ProcessReceivedByte(Byte b, int newAddressAtStart) {
         m_strCard4 = QString::fromStdString(meaning.cardTexts[3]);
         break;
     case ReplyKind::OtherShort:
-        break;
+        // A setting's answer changes no field, but it is spoken all the same.
+        m_announcer.ReplyCompleted(report.Bytes(), meaning, m_nCurAddress);
+        return false;
     }
     m_announcer.ReplyCompleted(report.Bytes(), meaning, m_nCurAddress);
+    return true;
 }
 
 void CSetupDlg::OnClearReceive() {

@@ -19,7 +19,6 @@
 #include <QIcon>
 #include <QString>
 #include <array>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -79,7 +78,7 @@ public:
     const CMSComm& Comm() const { return m_comm; }
     const QString& SendText() const { return m_strSend; }
     // Bytes taken from the line and not yet echoed (a message box is open).
-    int PendingByteCount() const { return static_cast<int>(m_pending.size()); }
+    int PendingByteCount() const { return static_cast<int>(m_pending.size() - m_nPendingAt); }
     // Length of the receive text field (three characters a byte echoed).
     qsizetype ReceiveTextLength() const { return m_strReceive.size(); }
     const std::array<CIconButton, 6>& UnattachedButtons() const { return m_btnUnattached; }
@@ -122,7 +121,11 @@ private:
     // the ticked choice stored, once the fields are read back.
     void SendStoredFrame(const StoredFrame& frame);
     bool RefuseWhenClosed();
-    void ProcessReceivedByte(Byte b, int newAddressAtStart);
+    // Echoes and frames the waiting bytes up to the next that completes a
+    // frame, and applies what that frame says; true when it changed a field.
+    bool ProcessReceived(int newAddressAtStart);
+    // The receive box alone, read or shown.
+    void ExchangeReceive(bool saveAndValidate);
     void TakeInput();
     // A choice box: when ticked it clears the others and stores its frame.
     void OnChoice(int& ticked, std::initializer_list<int*> others, StoredFrame& stored,
@@ -180,7 +183,8 @@ private:
 
     // Received bytes wait here until the running receive event echoes them; a
     // receive event raised inside a message box of another only adds to it.
-    std::deque<Byte> m_pending;
+    ByteVector m_pending;
+    std::size_t m_nPendingAt = 0;
     bool m_bInReceive = false;
     bool m_bLinkLostPending = false;
     bool m_bOpening = false;

@@ -3,6 +3,7 @@
 #include "platform/window/CDataExchange.h"
 #include "platform/window/CExchangedText.h"
 #include "platform/window/CMultiLineEdit.h"
+#include "tests/support/AllocationCount.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -465,4 +466,353 @@ TEST(MultiLineEdit, ALineEditWithAMillionCharactersStopsRepaintingItsCaret) {
     EXPECT_GT(paintsOver(flash), 0); // a short text blinks as usual
     edit->setText(QString(1000000, QLatin1Char('7')));
     EXPECT_EQ(paintsOver(flash), 0);
+}
+
+namespace {
+// A box holding received bytes, as the receive box does, with its caret at
+// the start and the focus.
+struct ReceivedBox : Box {
+    explicit ReceivedBox(int bytes = 3000) {
+        CTextRuns runs;
+        runs.AppendBytes(RandomBytes(bytes, 11), Echo());
+        edit->SetContent(runs);
+        edit->setFocus();
+    }
+    QWidget* View() const { return edit->viewport(); }
+    int Line() const { return edit->CursorRect(0).height(); }
+    // A point on a row of the view, `x` pixels in.
+    QPoint On(qsizetype viewRow, int x = 40) const {
+        return QPoint(x, edit->CursorRect(edit->RowStart(edit->FirstVisibleRow() + viewRow)).y() +
+                             Line() / 2);
+    }
+    qsizetype SelectedRows() const {
+        return edit->RowOfOffset(edit->SelectionEnd()) - edit->RowOfOffset(edit->SelectionStart());
+    }
+    qsizetype RowEnd(qsizetype row) const { return edit->RowStart(row) + edit->RowLength(row); }
+    void DoubleClick(QPoint at) {
+        Click(View(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        Click(View(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        Click(View(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        Click(View(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    }
+    // The rows wholly in view at the top.
+    qsizetype WholeRows() const { return (View()->height() - 4) / Line(); }
+    qsizetype FirstCutRow() const {
+        qsizetype row = edit->FirstVisibleRow();
+        while (row < edit->RowCount() &&
+               edit->CursorRect(edit->RowStart(row)).bottom() < View()->height())
+            ++row;
+        return row;
+    }
+};
+
+// A highlighted pixel's rightmost column on a row of the view.
+int HighlightRight(CMultiLineEdit* edit, int y) {
+    const QImage image = edit->viewport()->grab().toImage();
+    const QColor highlight = edit->palette().color(QPalette::Highlight);
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == highlight)
+            right = x;
+    return right;
+}
+} // namespace
+
+// What an operator does with any text box, each case from the top of a box of
+// received bytes.
+TEST(MultiLineEdit, KeysAndMouseAsInAnyTextBox) {
+    struct Case {
+        const char* what;
+        std::function<void(ReceivedBox&)> check;
+    };
+    const Case cases[] = {
+        {"End puts the caret at the end of its own row, again and again",
+         [](ReceivedBox& b) {
+             QTest::keyClick(b.edit, Qt::Key_End);
+             EXPECT_EQ(b.edit->CursorPosition(), b.RowEnd(0));
+             EXPECT_EQ(b.edit->CaretRow(), 0);
+             EXPECT_EQ(b.edit->CaretRect().y(), b.edit->CursorRect(0).y());
+             EXPECT_GT(b.edit->CaretRect().x(), b.edit->CursorRect(b.RowEnd(0) - 1).x());
+             QTest::keyClick(b.edit, Qt::Key_End);
+             EXPECT_EQ(b.edit->CaretRow(), 0);
+             QTest::keyClick(b.edit, Qt::Key_Home, Qt::ShiftModifier);
+             EXPECT_EQ(b.edit->SelectionStart(), 0);
+             EXPECT_EQ(b.edit->SelectionEnd(), b.RowEnd(0));
+             // Down from there goes to the next row's end, not two rows down.
+             QTest::keyClick(b.edit, Qt::Key_End);
+             QTest::keyClick(b.edit, Qt::Key_Down);
+             EXPECT_EQ(b.edit->CaretRow(), 1);
+         }},
+        {"a click right of a row's last character puts the caret at its end",
+         [](ReceivedBox& b) {
+             const QPoint past(b.View()->width() - 2, b.On(2).y());
+             Click(b.View(), QEvent::MouseButtonPress, past, Qt::LeftButton);
+             Click(b.View(), QEvent::MouseButtonRelease, past, Qt::NoButton);
+             EXPECT_EQ(b.edit->CursorPosition(), b.RowEnd(2));
+             EXPECT_EQ(b.edit->CaretRow(), 2);
+         }},
+        {"PageDown and PageUp move the view by its whole rows, the caret with it",
+         [](ReceivedBox& b) {
+             QTest::keyClick(b.edit, Qt::Key_Down);
+             std::vector<qsizetype> tops;
+             for (int i = 1; i <= 3; ++i) {
+                 // The new first row is the first that was not wholly shown.
+                 const qsizetype cut = b.FirstCutRow();
+                 QTest::keyClick(b.edit, Qt::Key_PageDown);
+                 EXPECT_EQ(b.edit->FirstVisibleRow(), cut) << i;
+                 tops.push_back(cut);
+             }
+             EXPECT_GE(tops[0], b.WholeRows());
+             // The caret keeps its place in the view: its row's top is no
+             // higher than where it was before the pages.
+             const qsizetype caretInView = b.edit->CaretRow() - b.edit->FirstVisibleRow();
+             EXPECT_GE(caretInView, 1);
+             EXPECT_LE(caretInView, 2);
+             QTest::keyClick(b.edit, Qt::Key_PageUp);
+             EXPECT_EQ(b.edit->FirstVisibleRow(), tops[1]);
+             EXPECT_EQ(b.edit->CaretRow() - b.edit->FirstVisibleRow(), caretInView);
+         }},
+        {"Shift+PageDown selects a page and one row more, Shift+PageUp takes it back",
+         [](ReceivedBox& b) {
+             QTest::keyClick(b.edit, Qt::Key_PageDown, Qt::ShiftModifier);
+             EXPECT_EQ(b.SelectedRows(), b.WholeRows() + 1);
+             QTest::keyClick(b.edit, Qt::Key_PageUp, Qt::ShiftModifier);
+             EXPECT_FALSE(b.edit->HasSelection());
+         }},
+        {"a drag held below the box scrolls and selects on; above, back up",
+         [](ReceivedBox& b) {
+             Click(b.View(), QEvent::MouseButtonPress, b.On(1), Qt::LeftButton);
+             const QPoint below(60, b.View()->height() + 28);
+             Click(b.View(), QEvent::MouseMove, below, Qt::LeftButton);
+             QTest::qWait(300);
+             // At 28 px outside, a row every 6 ms: well over a view, even on
+             // a busy machine.
+             EXPECT_GT(b.SelectedRows(), 2 * b.WholeRows());
+             EXPECT_GT(b.edit->FirstVisibleRow(), b.WholeRows());
+             const qsizetype scrolled = b.edit->FirstVisibleRow();
+             Click(b.View(), QEvent::MouseMove, QPoint(60, -28), Qt::LeftButton);
+             QTest::qWait(100);
+             EXPECT_LT(b.edit->FirstVisibleRow(), scrolled);
+             Click(b.View(), QEvent::MouseButtonRelease, QPoint(60, -28), Qt::NoButton);
+             const qsizetype stopped = b.edit->FirstVisibleRow();
+             QTest::qWait(50);
+             EXPECT_EQ(b.edit->FirstVisibleRow(), stopped);
+         }},
+        {"a double click and a drag select whole words, either way",
+         [](ReceivedBox& b) {
+             b.DoubleClick(b.On(2, 61));
+             const qsizetype wordFrom = b.edit->SelectionStart();
+             const qsizetype wordTo = b.edit->SelectionEnd();
+             EXPECT_EQ(wordTo - wordFrom, 2); // one byte's two digits
+             Click(b.View(), QEvent::MouseMove, b.On(4, 101), Qt::LeftButton);
+             EXPECT_EQ(b.edit->SelectionStart(), wordFrom);
+             EXPECT_EQ(b.edit->Text().at(b.edit->SelectionEnd()), u' ');
+             EXPECT_NE(b.edit->Text().at(b.edit->SelectionEnd() - 1), u' ');
+             Click(b.View(), QEvent::MouseMove, b.On(0, 101), Qt::LeftButton);
+             EXPECT_EQ(b.edit->SelectionEnd(), wordTo);
+             EXPECT_TRUE(b.edit->SelectionStart() == 0 ||
+                         b.edit->Text().at(b.edit->SelectionStart() - 1) == u' ');
+             Click(b.View(), QEvent::MouseButtonRelease, b.On(0, 101), Qt::NoButton);
+         }},
+        {"a triple click selects the row",
+         [](ReceivedBox& b) {
+             b.DoubleClick(b.On(3, 61));
+             Click(b.View(), QEvent::MouseButtonRelease, b.On(3, 61), Qt::NoButton);
+             Click(b.View(), QEvent::MouseButtonPress, b.On(3, 61), Qt::LeftButton);
+             Click(b.View(), QEvent::MouseButtonRelease, b.On(3, 61), Qt::NoButton);
+             EXPECT_EQ(b.edit->SelectionStart(), b.edit->RowStart(3));
+             EXPECT_EQ(b.edit->SelectionEnd(), b.RowEnd(3));
+         }},
+        {"a scrolled view has its first row at the very top, the first of all below the margin",
+         [](ReceivedBox& b) {
+             EXPECT_EQ(b.edit->CursorRect(0).y(), 4);
+             b.edit->verticalScrollBar()->setValue(5);
+             EXPECT_EQ(b.edit->CursorRect(b.edit->RowStart(5)).y(), 0);
+         }},
+        {"the highlight of a wrapped row stops at the margin",
+         [](ReceivedBox& b) {
+             b.edit->selectAll();
+             EXPECT_LE(HighlightRight(b.edit, b.On(1).y()), b.View()->width() - 4 - 1);
+             EXPECT_GE(HighlightRight(b.edit, b.On(1).y()), b.View()->width() - 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceivedBox box;
+        c.check(box);
+    }
+}
+
+// Every way of selecting sets the X11 primary selection, where there is one.
+TEST(MultiLineEdit, EveryWayOfSelectingSetsThePrimarySelection) {
+    if (!QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "this platform has no primary selection";
+    struct Case {
+        const char* what;
+        std::function<void(ReceivedBox&)> select;
+    };
+    const Case cases[] = {
+        {"Shift+arrows",
+         [](ReceivedBox& b) { QTest::keyClick(b.edit, Qt::Key_Right, Qt::ShiftModifier); }},
+        {"Shift+PageDown",
+         [](ReceivedBox& b) { QTest::keyClick(b.edit, Qt::Key_PageDown, Qt::ShiftModifier); }},
+        {"Ctrl+A", [](ReceivedBox& b) { QTest::keyClick(b.edit, Qt::Key_A, Qt::ControlModifier); }},
+        {"a double click",
+         [](ReceivedBox& b) {
+             b.DoubleClick(b.On(2, 61));
+             Click(b.View(), QEvent::MouseButtonRelease, b.On(2, 61), Qt::NoButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        ReceivedBox box;
+        QApplication::clipboard()->setText(QStringLiteral("earlier"), QClipboard::Selection);
+        c.select(box);
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection),
+                  box.edit->TextBetween(box.edit->SelectionStart(), box.edit->SelectionEnd()))
+            << c.what;
+    }
+}
+
+// The clipboard holds what was copied as the box's own runs: copying a long
+// text of received bytes makes no copy of its characters until asked.
+TEST(MultiLineEdit, TheClipboardSharesTheReceivedBytes) {
+    ReceivedBox box(300000);
+    const QString text = box.edit->Text();
+    box.edit->selectAll();
+    long allocations = 0;
+    {
+        CAllocationCount count;
+        box.edit->copy();
+        allocations = count.Count();
+    }
+    box.edit->SetText(QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    if (CAllocationCount::Counting()) {
+        EXPECT_LT(allocations, 20);
+    }
+}
+
+// New bytes at the end leave the operator's view, caret and selection alone;
+// only a view the operator scrolled to the end follows them.
+TEST(MultiLineEdit, AppendingLeavesTheViewTheCaretAndTheSelection) {
+    auto append = [](ReceivedBox& b) {
+        for (int i = 0; i < 5; ++i) {
+            CTextRuns more;
+            more.AppendBytes(RandomBytes(400, 20 + i), Echo());
+            b.edit->Append(more);
+        }
+    };
+    {
+        SCOPED_TRACE("nobody scrolled: the first row stays in view");
+        ReceivedBox b;
+        append(b);
+        EXPECT_EQ(b.edit->FirstVisibleRow(), 0);
+        EXPECT_EQ(b.edit->CursorPosition(), 0);
+    }
+    {
+        SCOPED_TRACE("scrolled by wheel or bar, caret put and a selection made: all stay");
+        ReceivedBox b;
+        b.edit->verticalScrollBar()->setValue(7);
+        b.edit->SetSelection(b.edit->RowStart(8) + 3, b.edit->RowStart(10));
+        append(b);
+        EXPECT_EQ(b.edit->FirstVisibleRow(), 7);
+        EXPECT_EQ(b.edit->SelectionStart(), b.edit->RowStart(8) + 3);
+        EXPECT_EQ(b.edit->SelectionEnd(), b.edit->RowStart(10));
+        const qsizetype put = b.edit->RowStart(9) + 4;
+        b.edit->SetCursorPosition(put);
+        append(b);
+        EXPECT_EQ(b.edit->CursorPosition(), put);
+        QTest::keyClicks(b.edit, "Q");
+        EXPECT_EQ(b.edit->Text().at(put), u'Q');
+    }
+    {
+        SCOPED_TRACE("scrolled to the end: the view follows until scrolled away");
+        ReceivedBox b;
+        QScrollBar* bar = b.edit->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        append(b);
+        EXPECT_TRUE(b.edit->FollowsEnd());
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_EQ(b.FirstCutRow(), b.edit->RowCount());
+        EXPECT_EQ(b.edit->CursorPosition(), 0);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        const int away = bar->value();
+        append(b);
+        EXPECT_EQ(bar->value(), away);
+        EXPECT_FALSE(b.edit->FollowsEnd());
+        // Ctrl+End is scrolling to the end too.
+        QTest::keyClick(b.edit, Qt::Key_End, Qt::ControlModifier);
+        append(b);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    {
+        SCOPED_TRACE("replacing the whole text shows its first row");
+        ReceivedBox b;
+        b.edit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        b.edit->SetText(HexEcho(900));
+        EXPECT_EQ(b.edit->FirstVisibleRow(), 0);
+        EXPECT_FALSE(b.edit->FollowsEnd());
+        append(b);
+        EXPECT_EQ(b.edit->FirstVisibleRow(), 0);
+    }
+}
+
+// An edit anywhere gives the rows that laying the whole new text out gives,
+// although only the rows up to where they meet the earlier ones are laid out.
+TEST(MultiLineEdit, AnEditGivesTheRowsOfTheWholeText) {
+    struct Case {
+        qsizetype from, to;
+        QString typed;
+    };
+    const Case cases[] = {
+        {10, 10, "Q"},
+        {10, 10, "a much longer piece of typed text with blanks in it "},
+        {30, 200, ""},
+        {299, 300, "\n"},
+        {1000, 1003, "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
+        {0, 0, "x"},
+        {2990, 3000, "end"},
+    };
+    for (const Case& c : cases) {
+        ReceivedBox edited;
+        edited.edit->ReplaceText(c.from, c.to, c.typed);
+        Box whole;
+        whole.edit->SetText(edited.edit->Text());
+        EXPECT_EQ(Rows(*edited.edit), Rows(*whole.edit)) << c.from << " " << c.typed.toStdString();
+    }
+}
+
+// Bytes past the store's first megabyte live in a mapping that moves as it
+// grows: copies taken on the way still read their own bytes, and every byte
+// reads back as appended.
+TEST(TextRuns, ALongStreamReadsBackWhereverItsStoreMoved) {
+    const std::vector<std::uint8_t> bytes = RandomBytes(3 << 20, 17);
+    CTextRuns text;
+    CTextRuns early;
+    for (size_t at = 0; at < bytes.size(); at += 65536) {
+        text.AppendBytes(std::span(bytes).subspan(at, 65536), Echo());
+        if (at == (3u << 19))
+            early = text;
+    }
+    EXPECT_EQ(text.RunCount(), 1);
+    EXPECT_EQ(text.size(), 3 * static_cast<qsizetype>(bytes.size()));
+    for (const size_t at : {size_t(0), size_t(1 << 20) - 1, size_t(1 << 20), bytes.size() - 1}) {
+        const auto offset = static_cast<qsizetype>(3 * at);
+        EXPECT_EQ(text.Text(offset, offset + 3), EchoOf({bytes[at]})) << at;
+    }
+    EXPECT_EQ(early.size(), 3 * ((3 << 19) + 65536));
+    EXPECT_EQ(early.Text(early.size() - 3, early.size()), EchoOf({bytes[(3 << 19) + 65535]}));
+    EXPECT_EQ(text.Text(0, 3000), EchoOf(std::vector(bytes.begin(), bytes.begin() + 1000)));
+    // A part of it, on whole glyphs or cutting through them, reads as that
+    // part of the text.
+    for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{3, 3000000},
+                                   {3000001, 3000002},
+                                   {5, 7000000},
+                                   {0, text.size()}}) {
+        const CTextRuns part = text.Mid(from, to);
+        EXPECT_EQ(part.size(), to - from);
+        EXPECT_EQ(part.Text(0, 30), text.Text(from, std::min(to, from + 30))) << from;
+        EXPECT_EQ(part.Text(part.size() - 30, part.size()), text.Text(std::max(from, to - 30), to))
+            << from;
+    }
 }

@@ -3,6 +3,8 @@
 #include "platform/window/CMultiLineEdit.h"
 #include "platform/window/ControlProperties.h"
 #include "platform/window/MessageBoxService.h"
+#include "protocol/Frame.h"
+#include "protocol/HexText.h"
 #include "serial/ComNames.h"
 
 #include <QAbstractButton>
@@ -540,6 +542,9 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
     m_onBox = [&](const MessageBoxRequest&) {
         if (nested++ > 0)
             return;
+        // The box comes at the bad checksum byte: the bytes up to it are
+        // echoed, the one after it is not yet.
+        EXPECT_EQ(m_dlg->ReceiveTextLength(), 5 * 3);
         // While the box is open: two more bursts, each its own receive event.
         m_sensor.Send(later);
         EXPECT_TRUE(WaitFor([&] { return m_dlg->PendingByteCount() >= later.size(); }));
@@ -556,31 +561,90 @@ TEST_F(SetupWindow, BytesArrivingWhileTheChecksumBoxIsOpenAreHandledInOrder) {
     EXPECT_EQ(m_dlg->PendingByteCount(), 0);
 }
 
-TEST_F(SetupWindow, LongReceiveTextIsShownFromItsFirstLineAndKeepsTheOperatorsEdit) {
+namespace {
+QString EchoText(const QByteArray& bytes) {
+    std::string text;
+    for (const char b : bytes)
+        AppendReceiveEcho(text, static_cast<Byte>(b));
+    return QString::fromStdString(text);
+}
+} // namespace
+
+TEST_F(SetupWindow, ReceiveEventsLeaveTheOperatorsViewCaretAndSelection) {
     StartOpen();
     auto* box = qobject_cast<CMultiLineEdit*>(m_dlg->GetDlgItem(IDC_RECEIVE));
     ASSERT_NE(box, nullptr);
     QByteArray burst;
-    QString echo;
-    for (int i = 0; i < 3000; ++i) {
-        const auto b = static_cast<char>(i % 251 == 0x68 ? 0x69 : i % 251);
-        burst.append(b);
-        echo += QString::asprintf("%02X ", static_cast<unsigned char>(b));
-    }
+    for (int i = 0; i < 3000; ++i)
+        burst.append(static_cast<char>(i % 251 == 0x68 ? 0x69 : i % 251));
+    QString echo = EchoText(burst);
     m_sensor.Send(burst);
     WaitReceive(echo);
+    // Nobody scrolled: the first row stays in view.
+    EXPECT_EQ(box->FirstVisibleRow(), 0);
 
-    // The operator scrolls down, puts the cursor at the end and types there.
-    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(box, "mark ");
-    ASSERT_GT(box->verticalScrollBar()->value(), 0);
-
+    // Scrolled to the middle, a selection made: both stay through events.
+    QScrollBar* bar = box->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    box->SetSelection(box->RowStart(scrolled + 1) + 3, box->RowStart(scrolled + 4));
+    const qsizetype from = box->SelectionStart();
+    const qsizetype to = box->SelectionEnd();
     m_sensor.Send(Bytes({0x0A, 0xFF}));
-    WaitReceive(echo + "mark 0A FF ");
-    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(box->CursorPosition(), 0);
+    echo += "0A FF ";
+    WaitReceive(echo);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(box->SelectionStart(), from);
+    EXPECT_EQ(box->SelectionEnd(), to);
+
+    // The caret put inside the text stays there, and what is typed lands there.
+    box->setFocus();
+    box->SetCursorPosition(30);
+    m_sensor.Send(Bytes({0x01}));
+    echo += "01 ";
+    WaitReceive(echo);
+    EXPECT_EQ(box->CursorPosition(), 30);
+    QTest::keyClicks(box, "mark ");
+    m_sensor.Send(Bytes({0x02}));
+    echo.insert(30, "mark ");
+    echo += "02 ";
+    WaitReceive(echo);
+    EXPECT_EQ(box->CursorPosition(), 35);
+
+    // Scrolled to the end, the view follows the newest bytes.
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    m_sensor.Send(burst);
+    echo += EchoText(burst);
+    WaitReceive(echo);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Cleared: the first row again.
+    Click(IDC_CLEAR_RECEIVE);
+    m_sensor.Send(burst);
+    WaitReceive(EchoText(burst));
+    EXPECT_EQ(box->FirstVisibleRow(), 0);
+    ExpectNoBox();
+}
+
+// A receive event exchanges every field only when that can differ from
+// exchanging the receive box alone; what the operator or a command changed
+// in between is read and shown as before.
+TEST_F(SetupWindow, ReceiveEventsExchangeTheFieldsThatChanged) {
+    StartOpen();
+    m_sensor.Send(Bytes({0x01, 0x02}));
+    WaitReceive("01 02 ");
+    // Typed into a card box between events, then a reply that shows fields:
+    // the typed text is read first, so it is what is shown again.
+    Type(IDC_CARD2, "ab");
+    m_sensor.Send(Bytes({0x68, 0x04, 0x07, 0x05, 0x10}));
+    WaitReceive("01 02 68 04 07 05 10 ");
+    EXPECT_EQ(Text(IDC_CUR_ADDRESS), "5");
+    EXPECT_EQ(Text(IDC_CARD2), "ab");
+    // A command that fills the send field without showing it: the next
+    // receive event reads the hidden box over it, as every event did.
+    Click(IDC_READ_ADDRESS);
+    EXPECT_EQ(m_dlg->SendText(), QString::fromUtf8(READ_ADDRESS_TEXT));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->SendText().isEmpty(); }));
     ExpectNoBox();
 }
 
