@@ -112,23 +112,34 @@ drive_start_display() {
     unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
     drive_start_bus || return 1
     # The server listens on the abstract socket alone, which a test run
-    # under qln_isolated has to itself (so its display is :0 there): a
-    # socket file in the shared /tmp/.X11-unix would be another run's :0
-    # too, each replacing the other's. Outside such a namespace a display
-    # number free in this folder's view may still be another sandbox's on
-    # the shared abstract socket, where clients would land: the screen's
-    # height, odd for each try, tells our server from another. A server
-    # that lost that way keeps its number until the search is over, so
-    # that the next one takes another.
-    local attempt height lost=()
-    for attempt in 1 2 3 4 5; do
+    # under qln_isolated has to itself: a socket file in the shared
+    # /tmp/.X11-unix could be replaced by another run's server. The number
+    # is still one no server on this machine's /tmp has locked, since the
+    # server's compiled keymap is kept in /tmp under it. Outside such a
+    # namespace a number free in this folder's view may still be another
+    # sandbox's on the shared abstract socket, where clients would land:
+    # the screen's height, odd for each try, tells our server from another.
+    # A server that lost that way keeps its number until the search is
+    # over, so that the next one takes another.
+    local attempt height number=$((100 + RANDOM % 800)) lost=()
+    for attempt in $(seq 1 20); do
+        while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
         height=$((700 + RANDOM % 60))
-        rm -f "$DRIVE_DIR/display"
-        Xvfb -displayfd 3 -screen 0 "1024x${height}x24" -nolisten tcp -nolisten unix 3>"$DRIVE_DIR/display" \
+        # -noreset: the server would reset when its last client leaves (the
+        # check below), and a program connecting meanwhile is turned away.
+        Xvfb ":$number" -screen 0 "1024x${height}x24" -nolisten tcp -nolisten unix -noreset \
             >"$DRIVE_DIR/xvfb.log" 2>&1 &
         DRIVE_XVFB_PID=$!
-        drive_wait 30 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
-        export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
+        export DISPLAY=":$number"
+        number=$((number + 1))
+        # Up once it answers; a server that ends found its number taken.
+        drive_wait 30 eval '! kill -0 $DRIVE_XVFB_PID 2>/dev/null ||
+            xdotool getdisplaygeometry >/dev/null 2>&1' || drive_fail "Xvfb did not start" || return 1
+        if ! kill -0 "$DRIVE_XVFB_PID" 2>/dev/null; then
+            wait "$DRIVE_XVFB_PID" 2>/dev/null || true
+            DRIVE_XVFB_PID=""
+            continue
+        fi
         if [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "1024 $height" ]; then
             drive_stop_servers "${lost[@]}"
             return 0
@@ -137,7 +148,7 @@ drive_start_display() {
         DRIVE_XVFB_PID=""
     done
     drive_stop_servers "${lost[@]}"
-    drive_fail "every display Xvfb took is reached as another program's screen"
+    drive_fail "no display of our own in 20 tries: each number was taken or is another program's screen"
 }
 
 # A session bus of our own, its address in DBUS_SESSION_BUS_ADDRESS; what
