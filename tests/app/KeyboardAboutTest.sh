@@ -16,7 +16,7 @@ trap cleanup EXIT
 
 fail() {
     drive_fail "$*" || true
-    [ -n "$DRIVE_DIR" ] && cat "$DRIVE_DIR"/tool.log >&2
+    [ -n "$DRIVE_DIR" ] && cat "$DRIVE_DIR"/tool.log "$DRIVE_DIR"/openbox.log >&2
     exit 1
 }
 
@@ -30,6 +30,30 @@ HOME="$DRIVE_DIR" openbox --sm-disable >"$DRIVE_DIR/openbox.log" 2>&1 &
 WM_PID=$!
 drive_wait 30 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
     fail "openbox did not start"
+# Openbox claims the screen before its start is over, and a window mapped
+# meanwhile may never be taken (it stays unmapped, on a busy machine). A
+# small window it has taken, given a WM_STATE, shows that it takes windows
+# now; one it has not taken after a while is put up anew, as its map may be
+# the one lost. It is closed again before the tool starts.
+taken() {
+    local window
+    for window in $(xdotool search --classname '^xlogo$' 2>/dev/null); do
+        xprop -id "$window" WM_STATE 2>/dev/null | grep -q Normal && return 0
+    done
+    return 1
+}
+for attempt in $(seq 1 8); do
+    xlogo -geometry 16x16 >/dev/null 2>&1 &
+    probe=$!
+    drive_wait 5 taken && break
+    kill "$probe"
+    wait "$probe" 2>/dev/null || true
+    probe=""
+done
+[ -n "$probe" ] || fail "openbox took no window in 8 tries"
+kill "$probe"
+wait "$probe" 2>/dev/null || true
+drive_wait 30 eval '! taken' || fail "the first window stayed"
 
 "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
 DRIVE_TOOL_PID=$!
