@@ -65,13 +65,13 @@ endfunction()
 # qln_add_screen_test(<name> <script> [ENVIRONMENT <VAR=value>...])
 #
 # A script that drives the real program on a virtual screen of its own
-# (scripts/lib/tool-driver.sh), run by bash under qln_isolated, in a network
-# namespace of its own (so that the display number and the sockets are the
-# test's alone) and a D-Bus session of its own. It sees QLN72T_SOURCE_DIR and
-# DRIVE_BUILD besides what ENVIRONMENT adds.
+# (scripts/lib/tool-driver.sh, which also gives it a D-Bus session of its
+# own), run by bash under qln_isolated, in a network namespace of its own, so
+# that the display number and the sockets are the test's alone. It sees
+# QLN72T_SOURCE_DIR and DRIVE_BUILD besides what ENVIRONMENT adds.
 function(qln_add_screen_test name script)
     cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
-    add_test(NAME ${name} COMMAND $<TARGET_FILE:qln_isolated> dbus-run-session -- bash ${script})
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:qln_isolated> bash ${script})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QLN72T_SOURCE_DIR=${PROJECT_SOURCE_DIR};DRIVE_BUILD=${PROJECT_BINARY_DIR}"
         TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS screen)
