@@ -102,6 +102,11 @@ bool CPortSession::AfterOpen() {
         Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
         return false;
     }
+    // Each event takes a piece, so a stop signal is seen between pieces, and
+    // reading waits while a few pieces wait: a flood is held back by the
+    // line, not by our memory, however slowly the output is taken.
+    m_comm.SetInputLen(INPUT_PIECE);
+    m_comm.SetReadAheadLimit(4 * INPUT_PIECE);
     m_bOpened = true;
     if (onNotice) {
         for (const QString& notice :
@@ -131,10 +136,15 @@ void CPortSession::Start() {
         Begin();
 }
 
+void CPortSession::DropInput() {
+    while (m_comm.InBufferCount() > 0)
+        m_comm.GetInput();
+    m_reader.Reset();
+}
+
 void CPortSession::Begin() {
     // Whatever came in while the port stood open waiting for its turn is old.
-    m_comm.GetInput();
-    m_reader.Reset();
+    DropInput();
     if (m_opts.command == CliCommand::Monitor)
         return; // listens until stopped
     NextExchange();
@@ -165,8 +175,7 @@ void CPortSession::NextExchange() {
             return;
         }
         // What was heard at the last rate means nothing at this one.
-        m_comm.GetInput();
-        m_reader.Reset();
+        DropInput();
     }
     Send();
 }
@@ -236,6 +245,9 @@ void CPortSession::OnTimeout() {
 }
 
 void CPortSession::OnLinkLost() {
+    // What came before the loss is heard first.
+    while (!m_bFinished && m_comm.InBufferCount() > 0)
+        OnComm();
     if (m_bFinished)
         return;
     // A server that turned us away after the connection was made (raw TCP

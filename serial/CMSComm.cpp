@@ -233,6 +233,7 @@ void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
     }
     m_strDevice = url;
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_bLinkLost = false;
     m_strLostText.clear();
@@ -316,6 +317,7 @@ void CMSComm::OpenPort(bool wait) {
     m_strDevice = device;
     m_bLineless = IsPseudoTerminalDevice(device);
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_pWriteNotifier = std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Write);
     m_pWriteNotifier->setEnabled(false);
@@ -351,6 +353,7 @@ void CMSComm::ClosePort() {
         m_port.clearError();
     }
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_bPortOpen = false;
     m_bLinkLost = false;
@@ -418,18 +421,49 @@ ByteVector CMSComm::GetInput() {
         m_nInputLen > 0 ? std::min<qsizetype>(m_nInputLen, m_input.size()) : m_input.size();
     ByteVector bytes(m_input.begin(), m_input.begin() + take);
     m_input.remove(0, take);
+    if (m_bReadPaused && m_input.size() < m_nReadAheadLimit)
+        ResumeReading();
     // Bytes left behind by a limited read still deserve an event.
     if (!m_input.isEmpty())
-        OnReadyRead();
+        TakeArrived({});
     return bytes;
 }
 
+void CMSComm::SetReadAheadLimit(int bytes) {
+    m_nReadAheadLimit = std::max(0, bytes);
+    // Qt's own buffer of the device must not take in what we leave unread.
+    m_port.setReadBufferSize(m_nReadAheadLimit);
+    if (m_nReadAheadLimit == 0 && m_bReadPaused)
+        ResumeReading();
+}
+
+void CMSComm::ResumeReading() {
+    m_bReadPaused = false;
+    // What waits in the device or the socket meanwhile is read from the event
+    // loop, after the caller has dealt with the bytes it took.
+    if (m_pNet)
+        m_pNet->SetReadPaused(false);
+    else
+        QMetaObject::invokeMethod(this, &CMSComm::OnReadyRead, Qt::QueuedConnection);
+}
+
 void CMSComm::OnReadyRead() {
+    if (m_bReadPaused)
+        return;
     TakeArrived(m_port.isOpen() ? m_port.readAll() : QByteArray());
+}
+
+void CMSComm::PauseReadingIfFull() {
+    if (m_nReadAheadLimit <= 0 || m_bReadPaused || m_input.size() < m_nReadAheadLimit)
+        return;
+    m_bReadPaused = true;
+    if (m_pNet)
+        m_pNet->SetReadPaused(true);
 }
 
 void CMSComm::TakeArrived(const QByteArray& bytes) {
     m_input.append(bytes);
+    PauseReadingIfFull();
     if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
         m_bEventPosted = true;
         QMetaObject::invokeMethod(this, &CMSComm::RaiseReceiveEvent, Qt::QueuedConnection);

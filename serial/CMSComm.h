@@ -49,6 +49,13 @@ public:
     // driver itself holds); at least 1.
     void SetOutBufferSize(short size);
     void SetInputLen(short length);
+    // Reading pauses while this many received bytes wait to be taken, and goes
+    // on as GetInput takes them: a line that sends faster than its reader
+    // takes is held back by the device or the network, not by our memory.
+    // 0 (the default) reads everything at once.
+    void SetReadAheadLimit(int bytes);
+    // True while reading waits for GetInput.
+    bool IsReadPaused() const { return m_bReadPaused; }
     // 0 text, 1 bytes; Input returns the bytes in both modes.
     void SetInputMode(long mode);
     // Raise OnComm once this many bytes wait; 0 raises none.
@@ -132,6 +139,8 @@ private:
     void OpenPort(bool wait = true);
     void OpenNetworkPort(const QString& url, bool wait);
     void TakeArrived(const QByteArray& bytes);
+    void PauseReadingIfFull();
+    void ResumeReading();
     void ClosePort();
     void ThrowIfLost() const;
     void ThrowIfOpenForMove() const;
@@ -152,6 +161,8 @@ private:
     bool m_bLinkLost = false;
     bool m_bLineless = false; // a pseudo-terminal: see CLineSettings::ApplyTo
     bool m_bEventPosted = false;
+    int m_nReadAheadLimit = 0;
+    bool m_bReadPaused = false;
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;

@@ -120,6 +120,7 @@ CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
     connect(&m_probe, &QTimer::timeout, this, &CNetworkLine::OnProbeTick);
     connect(&m_socket, &QTcpSocket::connected, this, &CNetworkLine::OnConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &CNetworkLine::OnReadyRead);
+    m_socket.setReadBufferSize(READ_CHUNK);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &CNetworkLine::OnSocketError);
 }
 
@@ -263,7 +264,17 @@ void CNetworkLine::HandleAnswer(const ByteVector& sub) {
     m_pending.erase(it);
 }
 
-void CNetworkLine::OnReadyRead() {
+void CNetworkLine::SetReadPaused(bool paused) {
+    if (m_bReadPaused == paused)
+        return;
+    m_bReadPaused = paused;
+    if (!paused)
+        QMetaObject::invokeMethod(this, &CNetworkLine::OnReadyRead, Qt::QueuedConnection);
+}
+
+void CNetworkLine::ReadArrived(bool evenPaused) {
+    if (m_bReadPaused && m_state == State::Open && !m_bAwaitingAnswers && !evenPaused)
+        return;
     const QByteArray bytes = m_socket.readAll();
     if (bytes.isEmpty())
         return;
@@ -363,6 +374,9 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
     }
     if (m_state != State::Open)
         return;
+    // What the server sent before it closed is told before the loss.
+    if (m_socket.bytesAvailable() > 0)
+        ReadArrived(true);
     if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardSinceOpen))
         MarkLost(tr("%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。")
                      .arg(ServerText(), QString::fromLatin1(m_heardSinceOpen).trimmed()),
@@ -376,6 +390,9 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
 void CNetworkLine::OnProbeTick() {
     if (m_state != State::Open)
         return;
+    // Bytes that wait unread while reading is paused are the server talking.
+    if (m_socket.bytesAvailable() > 0)
+        m_sinceHeard.restart();
     if (m_sinceHeard.elapsed() >= SILENCE_LIMIT_MS) {
         MarkLost(tr("%1 已有 %2 秒没有任何应答，连接视为已断开。")
                      .arg(ServerText(), Seconds(SILENCE_LIMIT_MS)),
@@ -414,8 +431,13 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
         return std::any_of(m_pending.begin(), m_pending.end(),
                            [](const Pending& p) { return !p.field.isEmpty(); });
     };
+    m_bAwaitingAnswers = true;
+    // What already waits in the socket may hold the answers.
+    if (m_socket.bytesAvailable() > 0)
+        ReadArrived(true);
     while (waiting() && m_state == State::Open && !deadline.hasExpired())
         m_socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    m_bAwaitingAnswers = false;
     if (m_state != State::Open)
         throw CCommError(m_strLost);
     if (waiting()) {

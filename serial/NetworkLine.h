@@ -54,6 +54,13 @@ public:
     // socket:// nothing is sent.
     void ApplySettings(const CLineSettings& settings);
 
+    // While paused, what the server sends waits in the socket (READ_CHUNK at
+    // most here, then the kernel's buffers and TCP's window hold the server
+    // back); resuming reads it from the event loop. Answers to a settings
+    // change are read even while paused.
+    void SetReadPaused(bool paused);
+    static constexpr qint64 READ_CHUNK = 64 * 1024;
+
     void Write(std::span<const Byte> bytes);
     // Bytes accepted that the network has not taken yet (escapes counted).
     qint64 BytesWaiting() const;
@@ -81,7 +88,8 @@ private:
     };
 
     void OnConnected();
-    void OnReadyRead();
+    void OnReadyRead() { ReadArrived(false); }
+    void ReadArrived(bool evenPaused);
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnOpenLimit();
     void OnProbeTick();
@@ -114,6 +122,8 @@ private:
     QElapsedTimer m_sinceHeard;
     bool m_bProbing = false;   // a probe's answer is awaited
     bool m_bSuspended = false; // the server asked us to hold our data
+    bool m_bReadPaused = false;
+    bool m_bAwaitingAnswers = false; // ApplySettings reads, paused or not
     ByteVector m_held;
     QByteArray m_heardBeforeOpen; // for the text of a server that turns us away
     QByteArray m_heardSinceOpen;

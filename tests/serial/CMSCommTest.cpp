@@ -10,7 +10,10 @@
 #include "serial/SystemErrors.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -586,5 +589,77 @@ TEST(RealUart, ARateTheUartCannotMakeIsRefusedWithWhatItRunsAt) {
         EXPECT_FALSE(e.Text().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << e.what();
         EXPECT_FALSE(comm.GetPortOpen());
     }
+}
+// A server that sends far more than the kernel's buffers hold: while the
+// bytes are not taken, reading pauses at the limit and the server is held
+// back; taken, every byte arrives once and in order.
+TEST(ReadAhead, AFloodWaitsInTheLineWhileItsBytesAreNotTaken) {
+    constexpr qint64 TOTAL = 24 * 1024 * 1024;
+    constexpr int LIMIT = 16 * 1024;
+    const auto byteAt = [](qint64 i) { return static_cast<char>(i % 251); };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket* peer = nullptr;
+    qint64 sent = 0;
+    const auto sendMore = [&] {
+        while (sent < TOTAL && peer->bytesToWrite() < 1024 * 1024) {
+            QByteArray chunk(64 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < chunk.size(); ++i)
+                chunk[i] = byteAt(sent + i);
+            sent += peer->write(chunk);
+        }
+    };
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::bytesWritten, sendMore);
+        sendMore();
+    });
+
+    CMSComm comm;
+    comm.SetDevice(QStringLiteral("socket://127.0.0.1:%1").arg(server.serverPort()));
+    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+    comm.SetPortOpen(true);
+    comm.SetRThreshold(1);
+    comm.SetInputLen(4096);
+    comm.SetReadAheadLimit(LIMIT);
+    int events = 0;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] { ++events; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.IsReadPaused(); }, WAIT_MS));
+    // The server fills what the kernel holds and then waits.
+    qint64 before = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const bool still = sent == before;
+            before = sent;
+            QTest::qWait(50);
+            return still;
+        },
+        WAIT_MS));
+    EXPECT_LT(sent, TOTAL);
+    EXPECT_TRUE(comm.IsReadPaused());
+    EXPECT_LE(comm.InBufferCount(), LIMIT + CNetworkLine::READ_CHUNK);
+    EXPECT_GT(events, 0); // the bytes were told, only not taken
+
+    // A loop of its own: the test's waiting sleeps between passes.
+    QEventLoop loop;
+    QTimer::singleShot(4 * WAIT_MS, &loop, &QEventLoop::quit);
+    QByteArray received;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        const ByteVector bytes = comm.GetInput();
+        received.append(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<qsizetype>(bytes.size()));
+        EXPECT_LE(comm.InBufferCount(), LIMIT + CNetworkLine::READ_CHUNK);
+        if (received.size() + 4096 >= TOTAL)
+            loop.quit();
+    });
+    comm.GetInput(); // one piece by hand: what follows comes by events
+    loop.exec();
+    ASSERT_EQ(received.size() + 4096, TOTAL);
+    QByteArray expected(TOTAL - 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = byteAt(i + 4096);
+    EXPECT_TRUE(received == expected);
+    comm.SetPortOpen(false);
 }
 } // namespace
