@@ -17,6 +17,10 @@ constexpr KnownError kKnownErrors[] = {
     {ENODEV, QT_TRANSLATE_NOOP("CSystemError", "没有这个设备：驱动程序找不到它")},
     {ENXIO, QT_TRANSLATE_NOOP("CSystemError", "设备没有连接：它后面没有硬件")},
     {EPERM, QT_TRANSLATE_NOOP("CSystemError", "不允许这样操作")},
+    {EFBIG, QT_TRANSLATE_NOOP("CSystemError", "文件太大，超出了允许的大小")},
+    {ENOSPC, QT_TRANSLATE_NOOP("CSystemError", "磁盘已满，没有剩余空间")},
+    {EDQUOT, QT_TRANSLATE_NOOP("CSystemError", "超出了这个用户的磁盘配额")},
+    {EROFS, QT_TRANSLATE_NOOP("CSystemError", "文件系统是只读的")},
 };
 
 QString Described(const KnownError& known, const QString& systemText) {

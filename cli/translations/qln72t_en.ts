@@ -1114,6 +1114,22 @@ with 0 when no sensor failed, 1 when one did.
         <translation>operation not permitted</translation>
     </message>
     <message>
+        <source>文件太大，超出了允许的大小</source>
+        <translation>the file is too large: it is beyond the size allowed</translation>
+    </message>
+    <message>
+        <source>磁盘已满，没有剩余空间</source>
+        <translation>the disk is full: no space is left</translation>
+    </message>
+    <message>
+        <source>超出了这个用户的磁盘配额</source>
+        <translation>this user's disk quota is used up</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
