@@ -83,22 +83,16 @@ std::array<Byte, 4> ParseCard(const QString& text) {
     return card;
 }
 
-// COMn (any case), "all", or a device: a path, or a bare name under /dev.
+// COMn (any case), "all", a URL or a device: a path, or a bare name under /dev.
 QString ParsePort(const QString& text) {
-    static const QRegularExpression comName(QStringLiteral("^[Cc][Oo][Mm]([0-9]+)$"));
-    const QRegularExpressionMatch com = comName.match(text);
-    if (com.hasMatch()) {
-        const int n = com.captured(1).toInt();
-        if (n < COM_PORT_FIRST || n > COM_PORT_LAST)
-            Refuse(CCli::tr("串口名“%1”无效：应为 COM%2～COM%3、设备路径或 all。")
-                       .arg(text)
-                       .arg(COM_PORT_FIRST)
-                       .arg(COM_PORT_LAST));
-        return ComPortName(n);
-    }
     if (text.isEmpty())
         Refuse(CCli::tr("--port 需要一个串口名、设备路径或 all。"));
-    return text;
+    if (text == u"all")
+        return text;
+    const CPortName name = ClassifyPortName(text);
+    if (name.IsRefused())
+        Refuse(name.strReason);
+    return name.kind == CPortName::Kind::Com ? name.strName : text;
 }
 
 // How near two names are: the edits (a letter added, dropped, changed, or two

@@ -11,16 +11,15 @@
 
 namespace {
 
+// given has passed the command line's check: a refused name never gets here.
 CPortTarget TargetFor(const QString& given) {
+    const CPortName name = ClassifyPortName(given);
+    if (name.IsRefused())
+        throw CUsageError{name.strReason};
     CPortTarget target;
     target.given = given;
-    if (given.startsWith(QStringLiteral("COM"))) {
-        target.com = given.mid(3).toInt();
-        target.device = ComDevicePath(target.com);
-    } else {
-        // A bare name means a device under /dev, as QSerialPort takes it.
-        target.device = given.contains(u'/') ? given : QStringLiteral("/dev/") + given;
-    }
+    target.com = name.nCom;
+    target.device = name.kind == CPortName::Kind::Com ? ComDevicePath(name.nCom) : name.strName;
     return target;
 }
 // What two names must share to be one port: the device behind links, or the
@@ -110,6 +109,9 @@ int CCliRun::ListPorts() {
     // Said aside: the list itself stays empty.
     if (targets.empty())
         m_err << NoPortText() << Qt::endl;
+    // A port another program holds is left out, and why is said aside.
+    if (const QString held = CMSComm::HeldPortsHint(); !held.isEmpty())
+        m_err << held << Qt::endl;
     for (const CPortTarget& target : targets) {
         if (m_opts.json) {
             PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},

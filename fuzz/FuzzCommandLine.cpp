@@ -8,7 +8,6 @@
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -21,7 +20,6 @@ bool Among(CliCommand command, std::initializer_list<CliCommand> commands) {
 }
 
 void CheckPorts(const CCliOptions& opts) {
-    static const QRegularExpression comName(QStringLiteral("^[Cc][Oo][Mm]([0-9]+)$"));
     if (opts.command == CliCommand::Ports)
         FUZZ_CHECK(opts.ports.isEmpty());
     else if (opts.command != CliCommand::Find)
@@ -31,12 +29,15 @@ void CheckPorts(const CCliOptions& opts) {
         const QString& port = opts.ports[i];
         FUZZ_CHECK(!port.isEmpty());
         FUZZ_CHECK(opts.ports.indexOf(port) == i);
-        // A COM name is always the one spelling of a COM number there is.
-        const QRegularExpressionMatch com = comName.match(port);
-        if (com.hasMatch()) {
-            const int n = com.captured(1).toInt();
-            FUZZ_CHECK(n >= COM_PORT_FIRST && n <= COM_PORT_LAST && port == ComPortName(n));
+        // Whatever begins with COM, in any case, is the one spelling of a COM
+        // number there is; nothing else that looks like one gets through.
+        if (port.startsWith(QStringLiteral("com"), Qt::CaseInsensitive)) {
+            bool named = false;
+            for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+                named = named || port == ComPortName(n);
+            FUZZ_CHECK(named);
         }
+        FUZZ_CHECK(port == u"all" || !ClassifyPortName(port).IsRefused());
     }
 }
 

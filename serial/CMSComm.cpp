@@ -4,6 +4,7 @@
 #include "serial/CommError.h"
 #include "serial/CustomSpeed.h"
 #include "serial/NetworkAddress.h"
+#include "serial/PortHolder.h"
 #include "serial/PortLock.h"
 #include "serial/SystemErrors.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -78,6 +80,20 @@ QString CMSComm::NoPortFoundText() {
     return tr("没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 "
               "中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。")
         .arg(directory);
+}
+
+QString CMSComm::HeldPortsHint() {
+    QStringList texts;
+    QStringList devices;
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        const CComPortProbe probe = ProbeComPort(n);
+        const std::optional<CPortHolder> holder = probe.Holder();
+        if (!holder || devices.contains(probe.strDevice))
+            continue;
+        devices << probe.strDevice;
+        texts << PortHolderText(tr("%1（%2）").arg(ComPortName(n), probe.strDevice), *holder);
+    }
+    return texts.join(QString());
 }
 
 QString CMSComm::PortLabel() const {
@@ -253,12 +269,17 @@ void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
 void CMSComm::OpenPort(bool wait) {
     // No port chosen is most often an empty list, which for a user outside
     // the device's group is all the list ever shows: say why as well.
-    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0)
+    if (m_strGivenDevice.isEmpty() && m_nCommPort <= 0) {
+        // An empty list because other programs hold every port: say who.
+        const QString noneFree = NoPortFoundText().isEmpty() ? QString() : HeldPortsHint();
+        if (!noneFree.isEmpty())
+            throw CCommError(noneFree + DeniedDevicesHint());
         throw CCommError(NoPortFoundText() +
                          tr("端口号 %1 无效：请先在端口列表中选择一个串口（COM1～COM16），"
                             "再打开串口。")
                              .arg(m_nCommPort) +
                          DeniedDevicesHint());
+    }
     const QString device =
         m_strGivenDevice.isEmpty() ? ComDevicePath(m_nCommPort) : m_strGivenDevice;
     if (CNetworkAddress::IsNetworkPortName(device)) {
@@ -283,6 +304,11 @@ void CMSComm::OpenPort(bool wait) {
     const CPortLock lock = ReadPortLock(device);
     if (lock.IsForeign())
         throw CCommError(PortLockRefusalText(PortLabel(), lock));
+    // A living holder is never overridden, by root either: the serial library
+    // takes a lock file it cannot read for stale and removes it, and knows
+    // nothing of kernel locks. Asked before the library touches the lock.
+    if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
+        throw CCommError(PortHolderText(PortLabel(), *holder));
 
     // Qt applies its stored line settings while opening; plain defaults there
     // make every refusal come from our own step below, where it names the field.
@@ -300,11 +326,27 @@ void CMSComm::OpenPort(bool wait) {
         // Read and write access was granted above, so a refusal here is the
         // driver's exclusive lock or a lock file: of another program, or one
         // left by a program that was killed, which this user may not remove.
-        if (error == QSerialPort::PermissionError)
-            throw CCommError(PortLockRefusalText(PortLabel(), ReadPortLock(device)));
+        if (error == QSerialPort::PermissionError) {
+            const CPortLock now = ReadPortLock(device);
+            const std::optional<CPortHolder> holder = FindPortHolder(device, now);
+            throw CCommError(holder ? PortHolderText(PortLabel(), *holder)
+                                    : PortLockRefusalText(PortLabel(), now));
+        }
         throw CCommError(
             tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
     }
+    // Held the way programs that write no lock file hold a port, so that they
+    // see it taken; and kept exclusive against a plain open (TIOCEXCL, which
+    // the serial library sets too). Another holder that came between the
+    // question above and the open is found here.
+    const int descriptor = static_cast<int>(m_port.handle());
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_port.close();
+        m_port.clearError();
+        throw CCommError(
+            PortHolderText(PortLabel(), FindPortHolder(device).value_or(CPortHolder{})));
+    }
+    ioctl(descriptor, TIOCEXCL);
     try {
         m_settings.ApplyTo(m_port, IsPseudoTerminalDevice(device));
     } catch (const CCommError&) {

@@ -119,6 +119,9 @@ public:
     // When no COM name is present at all: that no serial port was found, and
     // what to plug in or where to map a device; empty otherwise.
     static QString NoPortFoundText();
+    // The COM names left out of the port list because another program holds
+    // their device, each with who holds it (PortHolderText); empty when none is.
+    static QString HeldPortsHint();
 
 signals:
     void OnComm();

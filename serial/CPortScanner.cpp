@@ -44,10 +44,19 @@ bool CPortScanner::Scan() {
         ProbeAll();
         return true;
     }
+    // A kernel lock is taken and dropped without a trace in any directory:
+    // the kernel's table is asked at every scan.
+    std::array<CDeviceNode, COM_PORT_LAST + 1> nodes{};
+    std::array<long long, COM_PORT_LAST + 1> holders{};
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (m_entries[n].probe.bUsable)
+            nodes[n] = m_entries[n].probe.node;
+    FindKernelLockHolders(nodes, holders);
     unsigned present = 0;
     for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
-        const CComPortProbe& probe = m_entries[n].probe;
-        if (probe.bUsable && !probe.lock.IsHeldNow())
+        CComPortProbe& probe = m_entries[n].probe;
+        probe.nKernelHolder = holders[n];
+        if (probe.bUsable && !probe.lock.IsHeldNow() && probe.nKernelHolder == 0)
             present |= 1u << n;
     }
     const bool changed = present != m_present;

@@ -18,8 +18,10 @@
 // itself, as inotify reports them (a directory that cannot be watched, a
 // missing one among them, is looked at with stat instead). Otherwise a scan
 // only asks again whether the process each lock file named still runs, so
-// that the lock of a holder that was killed frees its port at once: it
-// allocates nothing and reads no file. Without inotify every scan probes.
+// that the lock of a holder that was killed frees its port at once, and reads
+// the kernel's lock table (flock and record locks, which leave no trace on
+// disk): it allocates nothing and reads no other file. Without inotify every
+// scan probes.
 class CPortScanner {
 public:
     CPortScanner() = default;

@@ -3,6 +3,7 @@
 #include "serial/NetworkAddress.h"
 #include "serial/PortLock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -63,6 +64,44 @@ QString ComPortName(int n) {
     return QString::fromStdString(ComLinkName(n));
 }
 
+CPortName ClassifyPortName(const QString& text) {
+    CPortName name;
+    if (text.isEmpty()) {
+        name.strReason =
+            QCoreApplication::translate("CPortName", "串口名是空的：应为 COM 名、设备路径或 URL。");
+        return name;
+    }
+    if (text.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
+        // Read as a number only when it is written as ComPortName writes one,
+        // so that no other spelling can stand for a port it does not name.
+        bool ok = false;
+        const int n = text.mid(3).toInt(&ok);
+        if (ok && n >= COM_PORT_FIRST && n <= COM_PORT_LAST &&
+            text.compare(ComPortName(n), Qt::CaseInsensitive) == 0) {
+            name.kind = CPortName::Kind::Com;
+            name.nCom = n;
+            name.strName = ComPortName(n);
+            return name;
+        }
+        name.strReason = QCoreApplication::translate(
+                             "CPortName", "串口名“%1”无效：以 COM 开头的串口名应为 COM%2～COM%3，"
+                                          "数字不带前导零，后面不能再有别的字符。")
+                             .arg(text)
+                             .arg(COM_PORT_FIRST)
+                             .arg(COM_PORT_LAST);
+        return name;
+    }
+    if (CNetworkAddress::IsNetworkPortName(text)) {
+        name.kind = CPortName::Kind::Url;
+        name.strName = text;
+        return name;
+    }
+    // A bare name means a device under /dev, as the serial library takes it.
+    name.kind = CPortName::Kind::Device;
+    name.strName = text.contains(u'/') ? text : QStringLiteral("/dev/") + text;
+    return name;
+}
+
 QString ComDevicePath(int n) {
     if (n < COM_PORT_FIRST || n > COM_PORT_LAST)
         return {};
@@ -100,9 +139,16 @@ CComPortProbe ProbeComPort(int n) {
     }
     const QByteArray native = QFile::encodeName(probe.strDevice);
     probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
-    if (probe.bUsable)
+    if (probe.bUsable) {
         probe.lock = ReadPortLock(probe.strDevice);
+        probe.node = DeviceNodeOf(probe.strDevice);
+        FindKernelLockHolders({&probe.node, 1}, {&probe.nKernelHolder, 1});
+    }
     return probe;
+}
+
+std::optional<CPortHolder> CComPortProbe::Holder() const {
+    return bUsable ? HolderOf(lock, nKernelHolder) : std::nullopt;
 }
 
 QStringList ComDevicesDeniedToUser() {

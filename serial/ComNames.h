@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comport/ComTable.h"
+#include "serial/PortHolder.h"
 #include "serial/PortLock.h"
 
 #include <QString>
@@ -16,6 +17,28 @@ QString ComPortDirectory();
 // "COM" and the number in decimal.
 QString ComPortName(int n);
 
+// What a port name the operator gives (a --port value, an entry of
+// QLN72T_PORT, a link's name in the port folder) stands for. A name that
+// begins with COM, in any letter case, is a COM name and must be one of
+// COM1..COM16 exactly as ComPortName spells the number: "COMX", "COM05" or
+// "COM5 x" is refused, never read as some COM number. A URL (rfc2217://,
+// socket://) is a network port; anything else is a device.
+struct CPortName {
+    enum class Kind {
+        Refused, // strReason says why, naming the value
+        Com,     // nCom is the number, strName its one spelling
+        Device,  // strName is the device's path; a bare name is under /dev
+        Url,     // strName is the URL as written
+    };
+    Kind kind = Kind::Refused;
+    int nCom = 0;
+    QString strName;
+    QString strReason;
+
+    bool IsRefused() const { return kind == Kind::Refused; }
+};
+CPortName ClassifyPortName(const QString& text);
+
 // The device COMn names: the target of the link COMn in the port directory
 // when there is one (a URL target, rfc2217:// or socket://, as written), else
 // DefaultComDevice(n). Empty for numbers outside 1..16.
@@ -24,7 +47,8 @@ QString ComDevicePath(int n);
 // True when COMn's device is a terminal with hardware behind it (sysfs classes
 // it as a tty, with a UART found for a serial-core port; or it is a pty
 // slave), this user may open it for reading and writing, and no other program
-// holds it (its lock file names no living process). The device itself is never
+// holds it (its lock file names no living process, and no process holds a
+// kernel lock on it, flock or a record lock). The device itself is never
 // opened, so probing changes no line state (DTR and RTS stay as they are).
 // A COMn linked to a network port's URL is present while the link exists.
 bool IsComPortPresent(int n);
@@ -32,10 +56,14 @@ bool IsComPortPresent(int n);
 // What IsComPortPresent looks at, for a caller that keeps it and asks again
 // later (the window's rescan).
 struct CComPortProbe {
-    QString strDevice;    // ComDevicePath(n)
-    bool bUsable = false; // a serial port this user may open for reading and writing
-    CPortLock lock;       // read only when bUsable
-    bool IsPresent() const { return bUsable && !lock.IsHeld(); }
+    QString strDevice;           // ComDevicePath(n)
+    bool bUsable = false;        // a serial port this user may open for reading and writing
+    CPortLock lock;              // read only when bUsable
+    CDeviceNode node;            // of a usable local device
+    long long nKernelHolder = 0; // as FindKernelLockHolders tells it
+    bool IsPresent() const { return bUsable && !lock.IsHeld() && nKernelHolder == 0; }
+    // Who holds the port as the probe found it, if anyone does.
+    std::optional<CPortHolder> Holder() const;
 };
 CComPortProbe ProbeComPort(int n);
 

@@ -1,12 +1,17 @@
 #include "serial/PortLock.h"
 
+#include "serial/PortHolder.h"
+
 #include <QCoreApplication>
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -153,7 +158,18 @@ long long PortLockOwner(const QByteArray& content) {
     const QByteArray first = content.left(content.indexOf('\n')).trimmed();
     bool ok = false;
     const long long pid = first.toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
+    if (ok)
+        return pid > 0 ? pid : 0;
+    // The binary form is the process id as the machine's int and nothing else;
+    // a text lock of that length holds only digits and blanks.
+    const bool text = std::all_of(content.begin(), content.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == ' ' || c == '\n' || c == '\t';
+    });
+    if (content.size() != sizeof(std::int32_t) || text)
+        return 0;
+    std::int32_t binary = 0;
+    std::memcpy(&binary, content.constData(), sizeof binary);
+    return binary > 0 ? binary : 0;
 }
 
 QString PortLockFilePath(const QString& devicePath) {
@@ -223,12 +239,5 @@ QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock) {
                      ? QString()
                      : QCoreApplication::translate("CPortLock", "，而当前用户无权删除它"),
                  RemoveCommand(lock.strPath));
-    const QString holder = lock.IsHeld() && lock.nPid > 0
-                               ? QCoreApplication::translate("CPortLock", "（进程 %1，锁文件 %2）")
-                                     .arg(QString::number(lock.nPid), lock.strPath)
-                               : QString();
-    return QCoreApplication::translate("CPortLock",
-                                       "串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序"
-                                       "（或另一个本软件窗口）后再打开。")
-        .arg(portLabel, holder);
+    return PortHolderText(portLabel, HolderOf(lock, 0).value_or(CPortHolder{}));
 }

@@ -8,7 +8,8 @@
 // port open: "LCK.." and the device's path below /dev with "/" turned into
 // "_" (LCK..ttyUSB0, LCK..pts_4). QSerialPort writes its own format (the
 // process id on the first line); other programs write the process id as ten
-// ASCII characters. Both are read here.
+// ASCII characters, and some the process id as a binary int of four bytes.
+// All three are read here.
 //
 // The lock directory is writable by every user, so what stands under a lock
 // name may be anything: it is read only when it is a regular file (not a
@@ -70,11 +71,12 @@ CPortLock ReadPortLock(const QString& devicePath);
 CPortLock ReadPortLockFile(const QString& lockPath);
 
 // The process id a lock file's content names: its first line, in decimal,
-// perhaps padded with blanks; 0 when it names none.
+// perhaps padded with blanks, or a binary int as the whole of a file of its
+// size; 0 when it names none.
 long long PortLockOwner(const QByteArray& content);
 
 // The operator's text for a port whose open was refused because of a lock:
-// who holds it; for a stale lock, which file it is, that no running program
+// who holds it (PortHolderText); for a stale lock, which file it is, that no running program
 // owns it and how to remove it; for something that is no lock file, what it
 // is and that it must go.
 QString PortLockRefusalText(const QString& portLabel, const CPortLock& lock);

@@ -64,10 +64,6 @@
         <translation>card data &quot;%1&quot; is not valid: give four hex bytes, such as 12345678 or &quot;12 34 56 78&quot;.</translation>
     </message>
     <message>
-        <source>串口名“%1”无效：应为 COM%2～COM%3、设备路径或 all。</source>
-        <translation>port &quot;%1&quot; is not valid: give COM%2 to COM%3, a device path or all.</translation>
-    </message>
-    <message>
         <source>--port 需要一个串口名、设备路径或 all。</source>
         <translation>--port needs a COM name, a device path or all.</translation>
     </message>
@@ -913,6 +909,10 @@ with 0 when no sensor failed, 1 when one did.
         <source>没有找到串口：请接上 USB 转串口适配器或串口线；或者在端口目录 %1 中把串口设备链接为 COM1～COM16（例如 ln -s /dev/ttyUSB0 %1/COM3）。</source>
         <translation>no serial port was found: plug in a USB serial adapter or the serial cable, or link a serial device as COM1 to COM16 in the port directory %1 (for example ln -s /dev/ttyUSB0 %1/COM3). </translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CNetworkAddress</name>
@@ -1025,14 +1025,37 @@ with 0 when no sensor failed, 1 when one did.
     </message>
 </context>
 <context>
+    <name>CPortHolder</name>
+    <message>
+        <source>进程不明</source>
+        <translation>a process not known by its id</translation>
+    </message>
+    <message>
+        <source>进程 %1</source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>进程 %1 %2</source>
+        <translation>process %1 %2</translation>
+    </message>
+    <message>
+        <source>它用 flock 锁住了设备</source>
+        <translation>which holds the device with flock</translation>
+    </message>
+    <message>
+        <source>锁文件 %1</source>
+        <translation>lock file %1</translation>
+    </message>
+    <message>
+        <source>（%1，%2）</source>
+        <translation> (%1, %2)</translation>
+    </message>
+</context>
+<context>
     <name>CPortLock</name>
     <message>
         <source>未知</source>
         <translation>unknown</translation>
-    </message>
-    <message>
-        <source>（进程 %1，锁文件 %2）</source>
-        <translation> (process %1, lock file %2)</translation>
     </message>
     <message>
         <source>串口 %1 已被其他程序占用%2：请关闭正在使用该串口的程序（或另一个本软件窗口）后再打开。</source>
@@ -1081,6 +1104,17 @@ with 0 when no sensor failed, 1 when one did.
     <message>
         <source>，而当前用户无权删除它</source>
         <translation>, and this user may not remove it</translation>
+    </message>
+</context>
+<context>
+    <name>CPortName</name>
+    <message>
+        <source>串口名是空的：应为 COM 名、设备路径或 URL。</source>
+        <translation>the port name is empty: give a COM name, a device path or a URL.</translation>
+    </message>
+    <message>
+        <source>串口名“%1”无效：以 COM 开头的串口名应为 COM%2～COM%3，数字不带前导零，后面不能再有别的字符。</source>
+        <translation>port &quot;%1&quot; is not valid: a name that begins with COM must be COM%2 to COM%3, with no leading zero and nothing after the number.</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"read-address", "--port"}, // no port: only ports and find go without
         BadCase{"--port COM3 --bogus read-address", "--bogus"},
         BadCase{"--port COM0 read-address", "COM0"}, BadCase{"--port COM17 read-address", "COM17"},
+        BadCase{"--port COMX write-address 43", "“COMX”"},
+        BadCase{"--port COM read-address", "“COM”"},
+        BadCase{"--port COM-1 read-address", "“COM-1”"},
+        BadCase{"--port com05 read-address", "“com05”"},
         BadCase{"--port all --port COM3 read-address", "all"},
         BadCase{"--port COM3 --port com3 read-address", "COM3"},
         BadCase{"--port COM3 --timeout 0 read-address", "--timeout"},
@@ -135,7 +139,8 @@ TEST(CliOptions, PortsFromTheShortOptionAndTheEnvironment) {
     EXPECT_TRUE(Parse(QStringLiteral("-hp COM3")).help);
 
     // A bad default is bad usage that names where it came from.
-    for (const char* environment : {"COM3,", "COM3,COM3", "all,COM3", "COM99"}) {
+    for (const char* environment :
+         {"COM3,", "COM3,COM3", "all,COM3", "COM99", "COMX", "COM05", "COM5 x", "COM3,COM-1"}) {
         try {
             ParseCommandLine({QStringLiteral("read-address")}, QString::fromUtf8(environment));
             ADD_FAILURE() << "accepted: " << environment;
@@ -146,6 +151,10 @@ TEST(CliOptions, PortsFromTheShortOptionAndTheEnvironment) {
     for (const char* line : {"-x read-address", "-p", "-hx"}) {
         EXPECT_THROW(Parse(QString::fromUtf8(line)), CUsageError) << line;
     }
+    // A blank inside one argument is no separator: the value is refused whole.
+    EXPECT_THROW(ParseCommandLine({QStringLiteral("--port"), QStringLiteral("COM5 x"),
+                                   QStringLiteral("read-address")}),
+                 CUsageError);
 }
 
 TEST(CliOptions, TakesEveryCommandWithItsArguments) {

@@ -71,6 +71,58 @@ TEST(ComNames, DefaultTableAndPortDirectory) {
     EXPECT_EQ(ComPortDirectory(), QDir::homePath() + QStringLiteral("/.config/qln72t/ports"));
 }
 
+// Every name a user may type: a COM name is taken only in its one spelling
+// (any letter case), anything else that begins with COM is refused and named,
+// and device paths and URLs pass unchanged.
+TEST(ComNames, OnlyTheOneSpellingOfAComNumberIsAComName) {
+    using Kind = CPortName::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        int com;
+        const char* name; // what it stands for
+    } cases[] = {
+        {"COM1", Kind::Com, 1, "COM1"},
+        {"com16", Kind::Com, 16, "COM16"},
+        {"Com9", Kind::Com, 9, "COM9"},
+        {"COM0", Kind::Refused, 0, ""},
+        {"COM17", Kind::Refused, 0, ""},
+        {"COM05", Kind::Refused, 0, ""},
+        {"COM", Kind::Refused, 0, ""},
+        {"COMX", Kind::Refused, 0, ""},
+        {"COM5 x", Kind::Refused, 0, ""},
+        {"COM5\n", Kind::Refused, 0, ""},
+        {"COM-1", Kind::Refused, 0, ""},
+        {"COM+5", Kind::Refused, 0, ""},
+        {"COM 5", Kind::Refused, 0, ""},
+        {"COM5.", Kind::Refused, 0, ""},
+        {"COM\xd9\xa5", Kind::Refused, 0, ""},   // an Arabic-Indic five
+        {"COM4294967297", Kind::Refused, 0, ""}, // 1 once wrapped at 32 bits
+        {"comedi0", Kind::Refused, 0, ""},
+        {"", Kind::Refused, 0, ""},
+        {"/dev/ttyUSB0", Kind::Device, 0, "/dev/ttyUSB0"},
+        {"ttyUSB0", Kind::Device, 0, "/dev/ttyUSB0"},
+        {"/tmp/COM3", Kind::Device, 0, "/tmp/COM3"},
+        {"rfc2217://127.0.0.1:2001", Kind::Url, 0, "rfc2217://127.0.0.1:2001"},
+        {"socket://[::1]:2002", Kind::Url, 0, "socket://[::1]:2002"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const CPortName name = ClassifyPortName(text);
+        EXPECT_EQ(name.kind, c.kind) << c.text;
+        EXPECT_EQ(name.nCom, c.com) << c.text;
+        if (c.kind == Kind::Refused) {
+            EXPECT_TRUE(name.strReason.contains(u'“' + text + u'”') || text.isEmpty())
+                << c.text << " -> " << name.strReason.toStdString();
+        } else {
+            EXPECT_EQ(name.strName, QString::fromUtf8(c.name)) << c.text;
+        }
+    }
+    // The port folder's link names are the parser's own spelling.
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        EXPECT_EQ(ClassifyPortName(ComPortName(n)).nCom, n);
+}
+
 TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
     CPseudoTerminal& pty = Plug(3);
     EXPECT_EQ(ComDevicePath(3), QString::fromStdString(pty.SlavePath()));
