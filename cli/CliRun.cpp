@@ -22,14 +22,31 @@ CPortTarget TargetFor(const QString& given) {
     target.device = name.kind == CPortName::Kind::Com ? ComDevicePath(name.nCom) : name.strName;
     return target;
 }
-// What two names must share to be one port: the device behind links, or the
-// server's host and port (whichever of the two URL forms reaches it).
-QString SamePortKey(const QString& device) {
-    if (const auto address = CNetworkAddress::Parse(device))
-        return address->HostPort();
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
-}
+// What two names must share to be one port: the device behind links, or one
+// server's port, whichever URL form and spelling of the host reaches it.
+struct CPortKey {
+    QString given;
+    std::optional<CNetworkAddress> address;
+    QString device; // behind links, for a device
+
+    explicit CPortKey(const CPortTarget& target)
+        : given(target.given), address(CNetworkAddress::Parse(target.device)) {
+        if (!address) {
+            const QString canonical = QFileInfo(target.device).canonicalFilePath();
+            device = canonical.isEmpty() ? target.device : canonical;
+        }
+    }
+
+    // What both reach when the two are one port (a device, or HOST:PORT).
+    std::optional<QString> Same(const CPortKey& other) const {
+        if (address && other.address)
+            return CNetworkAddress::SameServer(*address, *other.address,
+                                               CNetworkLine::OPEN_LIMIT_MS);
+        if (!address && !other.address && device == other.device)
+            return device;
+        return std::nullopt;
+    }
+};
 
 bool IsRawNetworkDevice(const QString& device) {
     const auto address = CNetworkAddress::Parse(device);
@@ -52,15 +69,17 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
         }
         return targets;
     }
-    QStringList devices;
+    std::vector<CPortKey> keys;
     for (const QString& given : ports) {
         CPortTarget target = TargetFor(given);
-        const QString device = SamePortKey(target.device);
-        const int earlier = static_cast<int>(devices.indexOf(device));
-        if (earlier >= 0)
-            throw CUsageError{
-                CCli::tr("%1 和 %2 是同一个设备（%3）。").arg(ports[earlier], given, device)};
-        devices << device;
+        CPortKey key(target);
+        for (const CPortKey& earlier : keys) {
+            if (const auto same = key.Same(earlier))
+                throw CUsageError{(key.address ? CCli::tr("%1 和 %2 是同一个串口服务器端口（%3）。")
+                                               : CCli::tr("%1 和 %2 是同一个设备（%3）。"))
+                                      .arg(earlier.given, given, *same)};
+        }
+        keys.push_back(std::move(key));
         targets.push_back(target);
     }
     return targets;

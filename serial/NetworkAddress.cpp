@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 const QString RFC2217_SCHEME = QStringLiteral("rfc2217://");
@@ -50,4 +53,40 @@ QString CNetworkAddress::HostPort() const {
 
 QString CNetworkAddress::Url() const {
     return (rfc2217 ? RFC2217_SCHEME : SOCKET_SCHEME) + HostPort();
+}
+
+std::optional<QHostInfo> LookUpHostWithin(const QString& host, int ms) {
+    auto promise = std::make_shared<std::promise<QHostInfo>>();
+    std::future<QHostInfo> result = promise->get_future();
+    std::thread([promise, host] { promise->set_value(QHostInfo::fromName(host)); }).detach();
+    if (result.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
+}
+
+QList<QHostAddress> CNetworkAddress::Addresses(int ms) const {
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return {literal};
+    const std::optional<QHostInfo> info = LookUpHostWithin(host, ms);
+    return info ? info->addresses() : QList<QHostAddress>();
+}
+
+std::optional<QString> CNetworkAddress::SameServer(const CNetworkAddress& a,
+                                                   const CNetworkAddress& b, int ms) {
+    if (a.port != b.port)
+        return std::nullopt;
+    if (a.host == b.host)
+        return a.HostPort();
+    const QList<QHostAddress> theirs = b.Addresses(ms);
+    for (const QHostAddress& mine : a.Addresses(ms)) {
+        for (const QHostAddress& other : theirs) {
+            if (mine.isEqual(other, QHostAddress::TolerantConversion)) {
+                CNetworkAddress both = a;
+                both.host = mine.toString();
+                return both.HostPort();
+            }
+        }
+    }
+    return std::nullopt;
 }

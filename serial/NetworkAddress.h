@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -25,4 +28,19 @@ public:
     QString HostPort() const;
     // The URL in its plain form: lower-case scheme and host.
     QString Url() const;
+
+    // The addresses the host stands for: itself when it is one, else what a
+    // look-up within ms finds (nothing when it finds nothing in time).
+    QList<QHostAddress> Addresses(int ms) const;
+    // When the two name one server's port, in either URL form and by any
+    // spelling of its host (127.0.0.1, 127.1 and localhost; [::1] and
+    // [0:0::1]): the same port and a host or an address in common, given as
+    // HOST:PORT. Else nothing.
+    static std::optional<QString> SameServer(const CNetworkAddress& a, const CNetworkAddress& b,
+                                             int ms);
 };
+
+// A host name looked up within ms. QTcpSocket's own blocking connect looks
+// names up with no limit at all; a look-up left behind when time runs out
+// finishes on its own thread and is dropped.
+std::optional<QHostInfo> LookUpHostWithin(const QString& host, int ms);

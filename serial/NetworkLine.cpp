@@ -6,12 +6,10 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <future>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <thread>
 
 namespace {
 // RFC 2217 commands as the client sends them; the server answers with the
@@ -99,17 +97,6 @@ void SetKeepAlive(qintptr descriptor) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-// A host name looked up within the time left. QTcpSocket's own blocking
-// connect looks names up with no limit at all; the look-up left behind when
-// time runs out finishes on its own thread and is dropped.
-std::optional<QHostInfo> LookUpWithin(const QString& host, int ms) {
-    auto promise = std::make_shared<std::promise<QHostInfo>>();
-    std::future<QHostInfo> result = promise->get_future();
-    std::thread([promise, host] { promise->set_value(QHostInfo::fromName(host)); }).detach();
-    if (result.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
-        return std::nullopt;
-    return result.get();
-}
 } // namespace
 
 CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
@@ -135,6 +122,10 @@ QString CNetworkLine::ServerText() const {
 QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
     return tr("%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。")
         .arg(ServerText(), Seconds(ms), pending.field, pending.shown);
+}
+
+QString CNetworkLine::ClosedAtOpenText() const {
+    return tr("%1 在打开过程中关闭了连接。").arg(ServerText());
 }
 
 QString CNetworkLine::HostNotFoundText(const QString& why) const {
@@ -165,7 +156,7 @@ void CNetworkLine::WaitForOpen() {
     QHostAddress literal;
     if (m_state == State::Connecting && m_socket.state() == QAbstractSocket::UnconnectedState &&
         !literal.setAddress(m_address.host)) {
-        const std::optional<QHostInfo> info = LookUpWithin(m_address.host, OPEN_LIMIT_MS);
+        const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, OPEN_LIMIT_MS);
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
                          .arg(Seconds(OPEN_LIMIT_MS), m_address.host));
@@ -191,6 +182,7 @@ void CNetworkLine::WaitForOpen() {
 void CNetworkLine::OnConnected() {
     SetKeepAlive(m_socket.socketDescriptor());
     m_sinceHeard.start();
+    m_sinceConnected.start();
     if (!m_address.rfc2217) {
         // Raw TCP has nothing to agree on; the settings stay the server's.
         FinishOpen();
@@ -367,7 +359,7 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
             FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));
         else if (error == QAbstractSocket::RemoteHostClosedError)
-            FailOpen(tr("%1 在打开过程中关闭了连接。").arg(ServerText()));
+            FailOpen(ClosedAtOpenText());
         else if (error != QAbstractSocket::SocketTimeoutError)
             FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
         return;
@@ -381,6 +373,9 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
         MarkLost(tr("%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。")
                      .arg(ServerText(), QString::fromLatin1(m_heardSinceOpen).trimmed()),
                  true);
+    else if (error == QAbstractSocket::RemoteHostClosedError && !m_address.rfc2217 &&
+             m_heardSinceOpen.isEmpty() && m_sinceConnected.elapsed() < CLOSED_AT_CONNECT_MS)
+        MarkLost(ClosedAtOpenText(), true);
     else if (error == QAbstractSocket::RemoteHostClosedError)
         MarkLost(tr("%1 关闭了连接。").arg(ServerText()), false);
     else if (error != QAbstractSocket::SocketTimeoutError)

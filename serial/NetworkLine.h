@@ -36,6 +36,10 @@ public:
     // baud rate; nothing heard for SILENCE_LIMIT_MS in all is a lost line.
     static constexpr int PROBE_IDLE_MS = 5000;
     static constexpr int SILENCE_LIMIT_MS = 15000;
+    // A raw TCP server that closes this soon after the connection, having
+    // sent nothing, turned us away as one over rfc2217 does in its
+    // negotiation: the port never opened.
+    static constexpr int CLOSED_AT_CONNECT_MS = 1000;
 
     explicit CNetworkLine(const CNetworkAddress& address, QObject* parent = nullptr);
     ~CNetworkLine() override;
@@ -107,6 +111,8 @@ private:
     QString UnconfirmedText(const Pending& pending, int ms) const;
     // The server's host name that could not be looked up, and why.
     QString HostNotFoundText(const QString& why) const;
+    // The server closed the connection before the port was open.
+    QString ClosedAtOpenText() const;
 
     CNetworkAddress m_address;
     QTcpSocket m_socket;
@@ -120,6 +126,7 @@ private:
     QTimer m_openLimit;
     QTimer m_probe;
     QElapsedTimer m_sinceHeard;
+    QElapsedTimer m_sinceConnected;
     bool m_bProbing = false;   // a probe's answer is awaited
     bool m_bSuspended = false; // the server asked us to hold our data
     bool m_bReadPaused = false;

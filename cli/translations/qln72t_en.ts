@@ -129,6 +129,10 @@ code a script can trust.
         <translation>%1 and %2 are the same device (%3).</translation>
     </message>
     <message>
+        <source>%1 和 %2 是同一个串口服务器端口（%3）。</source>
+        <translation>%1 and %2 are one port of one serial server (%3).</translation>
+    </message>
+    <message>
         <source>没有找到任何现有的串口。</source>
         <translation>no serial port is present.</translation>
     </message>
@@ -532,10 +536,11 @@ never gives an address written in it again</translation>
     <message>
         <source>退出码:
   0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
+  1    有串口在等待时间内没有应答、应答错误，或打开之后设备断开、串口
+       服务器断开连接（find：没有传感器应答）
   2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  3    有串口打不开（不存在、被占用、没有权限、参数不被接受，或串口服务器
+       在打开时就关闭了连接：rfc2217:// 和 socket:// 都是 3）
   4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
   130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
 有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器
@@ -543,11 +548,12 @@ never gives an address written in it again</translation>
 </source>
         <translation>Exit status:
   0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
+  1    some port gave no reply or a wrong one in time, or, once open, its
+       device or serial server went away (find: no sensor answered)
   2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
+  3    some port could not be opened (missing, taken, no permission,
+       settings the driver refuses, or a serial server that closed the
+       connection at connect: 3 for rfc2217:// and socket:// alike)
   4    a result could not be written (standard output full or closed, or the
        program reading it has gone)
   130  interrupted by Ctrl+C (except monitor, which then ends with 0)

@@ -10,9 +10,15 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr int WAIT_MS = 40000;
@@ -38,6 +44,42 @@ struct NetCase {
     const char* json; // "key=value" the last command's JSON holds; may be empty
     const char* text; // a text its output holds; {port} stands for the server's port
     Meddle meddle = Meddle::None;
+};
+
+// A server on 127.0.0.1 that closes every connection as soon as it comes,
+// having sent nothing.
+class ClosingServer {
+public:
+    ClosingServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_nPort = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (int client; (client = ::accept(m_fd, nullptr, nullptr)) >= 0 && !m_bStop;)
+                ::close(client);
+        });
+    }
+    ~ClosingServer() {
+        m_bStop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    quint16 Port() const { return m_nPort; }
+
+private:
+    int m_fd = -1;
+    quint16 m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };
 
 class NetworkPort : public ::testing::TestWithParam<NetCase> {
@@ -67,8 +109,8 @@ protected:
     QTemporaryDir m_ports;
 };
 
-QString Expand(QString text, const CSerialServer& server, quint16 none) {
-    return text
+QString Expand(QString text, const CSerialServer& server, quint16 none, quint16 closing = 0) {
+    return text.replace(QStringLiteral("{closing}"), QStringLiteral("127.0.0.1:%1").arg(closing))
         .replace(QStringLiteral("{rfc-as-raw}"),
                  QStringLiteral("socket://127.0.0.1:%1").arg(server.RfcPort()))
         .replace(QStringLiteral("{rfc}"), server.RfcUrl())
@@ -86,6 +128,8 @@ TEST_P(NetworkPort, ServesTheCase) {
                                QString::fromUtf8(c.sim).split(u' ', Qt::SkipEmptyParts));
     ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
     const quint16 none = CSerialServer::FreePort();
+    const ClosingServer closing;
+    ASSERT_NE(closing.Port(), 0);
     // COM5 stands for the RFC 2217 port, as an operator's link would.
     ASSERT_TRUE(QFile::link(server.RfcUrl(), m_ports.filePath(QStringLiteral("COM5"))));
 
@@ -103,7 +147,7 @@ TEST_P(NetworkPort, ServesTheCase) {
         server.SignalServer(c.meddle == Meddle::KillWhenConnected ? SIGKILL : SIGSTOP);
     };
     CliRun run;
-    const QStringList commands = Expand(QString::fromUtf8(c.args), server, none)
+    const QStringList commands = Expand(QString::fromUtf8(c.args), server, none, closing.Port())
                                      .split(QStringLiteral(" ; "), Qt::SkipEmptyParts);
     for (int i = 0; i < commands.size(); ++i) {
         const bool last = i + 1 == commands.size();
@@ -163,6 +207,19 @@ const NetCase CASES[] = {
      1, "error_kind=lost", "127.0.0.1:{port}", Meddle::StopWhenConnected},
     {"OnePortNamedTwice", "", "--port {rfc} --port {rfc-as-raw} read-address", 2, "",
      "127.0.0.1:{port}"},
+    // Two spellings of one host are one server: refused before anything connects.
+    {"OneServerAsAddressAndName", "", "--port {rfc} --port rfc2217://localhost:{port} read-address",
+     2, "", "127.0.0.1:{port}"},
+    {"OneServerAsShortIpv4", "", "--port socket://127.1:{port} --port {rfc} read-address", 2, "",
+     "socket://127.1:{port}"},
+    {"OneServerAsTwoIpv6Spellings", "",
+     "--port rfc2217://[::1]:2001 --port rfc2217://[0:0::1]:2001 read-address", 2, "",
+     "[::1]:2001"},
+    // A server that closes at connect is a port that did not open, in either URL form.
+    {"ClosedAtConnectOverRfc2217", "", "--port rfc2217://{closing} --json read-address", 3,
+     "error_kind=open", ""},
+    {"ClosedAtConnectOverSocket", "", "--port socket://{closing} --json read-address", 3,
+     "error_kind=open", ""},
     {"FindOverSocketIsUsage", "", "--port {raw} find", 2, "", "socket://"},
     {"SetBaudOverSocketWarns", "", "--port {raw} --no-wait set-baud 38400", 0, "", "38400"},
     {"HelpTellsTheUrlsAndThePlainTextOnTheWire", "", "--help", 0, "", "ssh -N -L"},
