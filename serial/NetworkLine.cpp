@@ -135,7 +135,7 @@ QString CNetworkLine::HostNotFoundText(const QString& why) const {
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
     m_settings = settings;
     m_state = State::Connecting;
-    m_openLimit.start(OPEN_LIMIT_MS);
+    m_openLimit.start(OpenLimitMs());
     QHostAddress literal;
     if (literal.setAddress(m_address.host))
         m_socket.connectToHost(literal, m_address.port);
@@ -152,14 +152,14 @@ bool CNetworkLine::WaitForSocket(int ms) {
 }
 
 void CNetworkLine::WaitForOpen() {
-    const QDeadlineTimer deadline(OPEN_LIMIT_MS);
+    const QDeadlineTimer deadline(OpenLimitMs());
     QHostAddress literal;
     if (m_state == State::Connecting && m_socket.state() == QAbstractSocket::UnconnectedState &&
         !literal.setAddress(m_address.host)) {
-        const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, OPEN_LIMIT_MS);
+        const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, OpenLimitMs());
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
-                         .arg(Seconds(OPEN_LIMIT_MS), m_address.host));
+                         .arg(Seconds(OpenLimitMs()), m_address.host));
         else if (info->addresses().isEmpty())
             FailOpen(HostNotFoundText(info->errorString()));
         else
@@ -271,6 +271,10 @@ void CNetworkLine::ReadArrived(bool evenPaused) {
     if (bytes.isEmpty())
         return;
     m_sinceHeard.restart();
+    if (m_state == State::Negotiating) {
+        m_nNegotiationBytes += bytes.size();
+        m_bHeardTelnet = m_bHeardTelnet || bytes.contains(char(CTelnetCodec::IAC));
+    }
     ByteVector data;
     if (m_address.rfc2217) {
         m_codec.Feed(std::span(reinterpret_cast<const Byte*>(bytes.constData()),
@@ -336,15 +340,21 @@ void CNetworkLine::FailOpen(const QString& text) {
 void CNetworkLine::OnOpenLimit() {
     if (m_state == State::Connecting)
         FailOpen(tr("在 %1 秒内没有连上%2：请检查网络、地址和端口。")
-                     .arg(Seconds(OPEN_LIMIT_MS), ServerText()));
+                     .arg(Seconds(OpenLimitMs()), ServerText()));
     else if (!m_pending.empty() && !m_pending.front().field.isEmpty())
-        FailOpen(UnconfirmedText(m_pending.front(), OPEN_LIMIT_MS));
+        FailOpen(UnconfirmedText(m_pending.front(), OpenLimitMs()));
     else if (m_bSettingsSent)
         FinishOpen(); // only the purge went unanswered: the settings stand
+    else if (m_bHeardTelnet)
+        // It speaks telnet, only too slowly to agree on anything in time.
+        FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它在回答，但太慢（只收到 %3 个字节）。"
+                    "请检查网络和串口服务器的负载后重试。")
+                     .arg(ServerText(), Seconds(OpenLimitMs()))
+                     .arg(m_nNegotiationBytes));
     else
         FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口"
                     "（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。")
-                     .arg(ServerText(), Seconds(OPEN_LIMIT_MS)));
+                     .arg(ServerText(), Seconds(OpenLimitMs())));
 }
 
 void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {

@@ -41,6 +41,11 @@ public:
     // negotiation: the port never opened.
     static constexpr int CLOSED_AT_CONNECT_MS = 1000;
 
+    // The limit in force, OPEN_LIMIT_MS unless a test shortens it for the
+    // whole process.
+    static int OpenLimitMs() { return s_nOpenLimitMs; }
+    static void SetOpenLimitMs(int ms) { s_nOpenLimitMs = ms; }
+
     explicit CNetworkLine(const CNetworkAddress& address, QObject* parent = nullptr);
     ~CNetworkLine() override;
 
@@ -114,6 +119,8 @@ private:
     // The server closed the connection before the port was open.
     QString ClosedAtOpenText() const;
 
+    static inline int s_nOpenLimitMs = OPEN_LIMIT_MS;
+
     CNetworkAddress m_address;
     QTcpSocket m_socket;
     CTelnetCodec m_codec;
@@ -133,6 +140,8 @@ private:
     bool m_bAwaitingAnswers = false; // ApplySettings reads, paused or not
     ByteVector m_held;
     QByteArray m_heardBeforeOpen; // for the text of a server that turns us away
+    qint64 m_nNegotiationBytes = 0; // heard while negotiating, telnet included
+    bool m_bHeardTelnet = false;    // an IAC among them: the server speaks telnet
     QByteArray m_heardSinceOpen;
     QString m_strLost;
     bool m_bLostBusy = false;

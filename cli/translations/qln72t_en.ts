@@ -983,7 +983,7 @@ with 0 when no sensor failed, 1 when one did.
     </message>
     <message>
         <source>%1 不接受%2“%3”（它的回答是 %4）：请换一个%2后重试。</source>
-        <translation>%1 does not take %2 &quot;%3&quot; (it answered %4): choose other %2 and try again.</translation>
+        <translation>%1 does not take %2 &quot;%3&quot; (it answered %4): choose another %2 and try again.</translation>
     </message>
     <message>
         <source>%1 不支持 RFC 2217（拒绝了 COM-PORT 选项），线路参数无法送到对端。若它只提供原始 TCP，请改用 socket://%2。</source>
@@ -995,7 +995,11 @@ with 0 when no sensor failed, 1 when one did.
     </message>
     <message>
         <source>%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。</source>
-        <translation>%1 did not confirm %3 &quot;%4&quot; within %2 s: it may not support that value; choose other %3 and try again.</translation>
+        <translation>%1 did not confirm %3 &quot;%4&quot; within %2 s: it may not support that value; choose another %3 and try again.</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有完成 RFC 2217 协商：它在回答，但太慢（只收到 %3 个字节）。请检查网络和串口服务器的负载后重试。</source>
+        <translation>%1 did not finish the RFC 2217 negotiation within %2 s: it answers, but too slowly (only %3 bytes came). Check the network and the serial server&apos;s load, then try again.</translation>
     </message>
     <message>
         <source>%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。</source>

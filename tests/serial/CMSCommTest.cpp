@@ -662,4 +662,48 @@ TEST(ReadAhead, AFloodWaitsInTheLineWhileItsBytesAreNotTaken) {
     EXPECT_TRUE(received == expected);
     comm.SetPortOpen(false);
 }
+// What an rfc2217:// open that does not end in time says: a server that
+// speaks telnet too slowly is told so, one that says nothing may be no RFC
+// 2217 port at all.
+TEST(NetworkOpen, AnOpenThatRunsOutOfTimeSaysWhatTheServerDid) {
+    struct Case {
+        const char* name;
+        int everyMs; // one byte of telnet negotiation this often; 0 sends nothing
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a server that sends one byte at a time", 50, "太慢"},
+        {"a server that says nothing", 0, "它可能不是 RFC 2217 端口"},
+    };
+    CNetworkLine::SetOpenLimitMs(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QTimer drip;
+        int sent = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            QObject::connect(&drip, &QTimer::timeout, peer, [&sent, peer] {
+                static const char offer[] = {'\xff', '\xfb', '\x00'}; // IAC WILL BINARY
+                peer->write(&offer[sent++ % 3], 1);
+            });
+            if (c.everyMs > 0)
+                drip.start(c.everyMs);
+        });
+        CMSComm comm;
+        comm.SetDevice(QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.serverPort()));
+        QString error;
+        bool ended = false;
+        QObject::connect(&comm, &CMSComm::PortOpenEnded, [&](const QString& text) {
+            ended = true;
+            error = text;
+        });
+        comm.StartPortOpen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, WAIT_MS));
+        EXPECT_FALSE(comm.GetPortOpen());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.text))) << error.toStdString();
+    }
+    CNetworkLine::SetOpenLimitMs(CNetworkLine::OPEN_LIMIT_MS);
+}
 } // namespace
