@@ -5,6 +5,7 @@
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkAddress.h"
+#include "serial/ShownName.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -411,8 +412,8 @@ QString CommandNames(unsigned commands) {
         names << QLatin1String(o.name);
     const QString nearest = Nearest(name, names);
     if (nearest.isEmpty())
-        Refuse(CCli::tr("未知选项“%1”。").arg(name));
-    Refuse(CCli::tr("未知选项“%1”；是不是要用“%2”？").arg(name, nearest));
+        Refuse(CCli::tr("未知选项“%1”。").arg(ShownName(name)));
+    Refuse(CCli::tr("未知选项“%1”；是不是要用“%2”？").arg(ShownName(name), nearest));
 }
 
 // The value of an option that takes one and has none attached: the next argument.
@@ -477,8 +478,8 @@ const CommandInfo& TakeCommand(CCliOptions& opts, QStringList& positional) {
     }
     const QString nearest = Nearest(opts.commandName, names);
     if (nearest.isEmpty())
-        Refuse(CCli::tr("未知命令“%1”。").arg(opts.commandName));
-    Refuse(CCli::tr("未知命令“%1”；是不是要用“%2”？").arg(opts.commandName, nearest));
+        Refuse(CCli::tr("未知命令“%1”。").arg(ShownName(opts.commandName)));
+    Refuse(CCli::tr("未知命令“%1”；是不是要用“%2”？").arg(ShownName(opts.commandName), nearest));
 }
 
 void CheckOptionsGoWith(const CCliOptions& opts, const QList<const OptionInfo*>& given) {
@@ -507,7 +508,7 @@ void CheckPortList(const QStringList& ports) {
         Refuse(CCli::tr("--port all 已包括所有串口，不能再与其他 --port 同用。"));
     for (int i = 0; i < ports.size(); ++i) {
         if (ports.indexOf(ports[i]) != i)
-            Refuse(CCli::tr("串口 %1 给了两次。").arg(ports[i]));
+            Refuse(CCli::tr("串口 %1 给了两次。").arg(ShownName(ports[i])));
     }
 }
 
@@ -524,7 +525,7 @@ void TakePorts(CCliOptions& opts, const CommandInfo& command, const QString& def
                 opts.ports << ParsePort(port.trimmed());
             CheckPortList(opts.ports);
         } catch (const CUsageError& e) {
-            Refuse(CCli::tr("环境变量 QLN72T_PORT=“%1”：%2").arg(defaultPorts, e.text));
+            Refuse(CCli::tr("环境变量 QLN72T_PORT=“%1”：%2").arg(ShownName(defaultPorts), e.text));
         }
     }
     if (opts.ports.isEmpty() && command.ports == PortUse::Given)
@@ -650,11 +651,9 @@ void CheckNetworkPorts(const CCliOptions& opts) {
     for (const QString& port : opts.ports) {
         if (!CNetworkAddress::IsNetworkPortName(port))
             continue;
-        QString error;
-        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port, &error);
-        if (!address)
-            Refuse(error);
-        if (opts.command == CliCommand::Find && !address->rfc2217)
+        // A URL that is not right was refused with the port names.
+        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port);
+        if (address && opts.command == CliCommand::Find && !address->rfc2217)
             Refuse(FindOverRawRefusal(port));
     }
 }
@@ -663,7 +662,7 @@ QString FindOverRawRefusal(const QString& port) {
     return CCli::tr("find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，"
                     "线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的"
                     "波特率读地址（read-address）。")
-        .arg(port);
+        .arg(ShownName(port));
 }
 
 QString UsageErrorText(const CUsageError& error) {

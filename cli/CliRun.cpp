@@ -5,9 +5,11 @@
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 #include "serial/NetworkAddress.h"
+#include "serial/ShownName.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -75,9 +77,10 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
         CPortKey key(target);
         for (const CPortKey& earlier : keys) {
             if (const auto same = key.Same(earlier))
-                throw CUsageError{(key.address ? CCli::tr("%1 和 %2 是同一个串口服务器端口（%3）。")
-                                               : CCli::tr("%1 和 %2 是同一个设备（%3）。"))
-                                      .arg(earlier.given, given, *same)};
+                throw CUsageError{
+                    (key.address ? CCli::tr("%1 和 %2 是同一个串口服务器端口（%3）。")
+                                 : CCli::tr("%1 和 %2 是同一个设备（%3）。"))
+                        .arg(ShownName(earlier.given), ShownName(given), ShownName(*same))};
         }
         keys.push_back(std::move(key));
         targets.push_back(target);
@@ -102,6 +105,10 @@ int CCliRun::Start() {
         }
         auto session = std::make_unique<CPortSession>(target, m_opts);
         session->onNotice = [this, label = target.Label()](const QString& text) {
+            // A notice that is the same for many ports is told for the first.
+            if (m_told.contains(text))
+                return;
+            m_told << text;
             m_out.flush();
             m_err << label << CCli::tr("：") << text << Qt::endl;
         };
@@ -131,14 +138,36 @@ int CCliRun::ListPorts() {
     // A port another program holds is left out, and why is said aside.
     if (const QString held = CMSComm::HeldPortsHint(); !held.isEmpty())
         m_err << held << Qt::endl;
-    for (const CPortTarget& target : targets) {
+    const auto print = [this](const QString& port, const QString& device, const QString& error) {
         if (m_opts.json) {
-            PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},
-                                  {QStringLiteral("port"), target.given},
-                                  {QStringLiteral("device"), target.device}});
+            QJsonObject line{{QStringLiteral("kind"), QStringLiteral("port")},
+                             {QStringLiteral("port"), port},
+                             {QStringLiteral("device"), device}};
+            if (!error.isEmpty()) {
+                line[QStringLiteral("error")] = error;
+                line[QStringLiteral("error_kind")] = QStringLiteral("url");
+            }
+            PrintJsonLine(m_out, line);
         } else {
-            m_out << target.given << '\t' << target.device << Qt::endl;
+            m_out << port << '\t' << ShownName(device);
+            if (!error.isEmpty())
+                m_out << '\t' << error;
+            m_out << Qt::endl;
         }
+    };
+    // In COM order: the present ports, and the links to a URL that is not
+    // right, with what is wrong (such a port is absent, in the window too).
+    auto next = targets.begin();
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        if (next != targets.end() && next->com == n) {
+            print(next->given, next->device, {});
+            ++next;
+            continue;
+        }
+        const QString device = ComDevicePath(n);
+        QString error;
+        if (CNetworkAddress::IsNetworkPortName(device) && !CNetworkAddress::Parse(device, &error))
+            print(ComPortName(n), device, error);
     }
     return EXIT_ALL_DONE;
 }

@@ -2,9 +2,11 @@
 
 #include "protocol/HexText.h"
 #include "serial/CommError.h"
+#include "serial/ShownName.h"
 
 QString CPortTarget::Label() const {
-    return com == 0 ? device : QStringLiteral("%1 (%2)").arg(given, device);
+    return com == 0 ? ShownName(device)
+                    : QStringLiteral("%1 (%2)").arg(ShownName(given), ShownName(device));
 }
 
 QString LineAt(const QString& line, int baud) {

@@ -6,6 +6,7 @@
 #include "serial/NetworkAddress.h"
 #include "serial/PortHolder.h"
 #include "serial/PortLock.h"
+#include "serial/ShownName.h"
 #include "serial/SystemErrors.h"
 
 #include <QDeadlineTimer>
@@ -97,7 +98,7 @@ QString CMSComm::HeldPortsHint() {
 }
 
 QString CMSComm::PortLabel() const {
-    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
+    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : ShownName(m_strGivenDevice);
 }
 
 void CMSComm::ThrowIfOpenForMove() const {
@@ -203,9 +204,8 @@ bool CMSComm::IsRawNetworkPort() const {
 QString CMSComm::NetworkNotice() const {
     if (!IsRawNetworkPort())
         return {};
-    return tr("%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器"
-              "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。")
-        .arg(m_pNet->Address().Url());
+    return tr("socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器"
+              "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。");
 }
 
 void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
@@ -289,14 +289,15 @@ void CMSComm::OpenPort(bool wait) {
     const QString noDevice =
         tr("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
            "然后在端口列表中重新选择端口。")
-            .arg(PortLabel(),
-                 device.isEmpty() || device == PortLabel() ? QString() : tr("（%1）").arg(device));
+            .arg(PortLabel(), device.isEmpty() || device == m_strGivenDevice
+                                  ? QString()
+                                  : tr("（%1）").arg(ShownName(device)));
     if (device.isEmpty() || !QFileInfo::exists(device))
         throw CCommError(noDevice);
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        throw CCommError(
-            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, AccessAdvice({device})));
+        throw CCommError(tr("没有权限打开串口 %1（%2）：%3")
+                             .arg(PortLabel(), ShownName(device), AccessAdvice({device})));
 
     // The serial library reads the lock file while it opens, following links
     // and waiting on a FIFO; what stands there is looked at first, without
@@ -332,8 +333,8 @@ void CMSComm::OpenPort(bool wait) {
             throw CCommError(holder ? PortHolderText(PortLabel(), *holder)
                                     : PortLockRefusalText(PortLabel(), now));
         }
-        throw CCommError(
-            tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
+        throw CCommError(tr("无法打开串口 %1（%2）：%3。请检查设备后重试。")
+                             .arg(PortLabel(), ShownName(device), reason));
     }
     // Held the way programs that write no lock file hold a port, so that they
     // see it taken; and kept exclusive against a plain open (TIOCEXCL, which
@@ -408,7 +409,7 @@ void CMSComm::ThrowIfLost() const {
         throw CCommError(m_strLostText);
     if (m_bLinkLost)
         throw CCommError(tr("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
-                             .arg(PortLabel(), m_strDevice));
+                             .arg(PortLabel(), ShownName(m_strDevice)));
 }
 
 void CMSComm::SetOutput(std::span<const Byte> bytes) {

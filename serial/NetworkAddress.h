@@ -18,8 +18,11 @@ public:
     QString host; // without brackets
     quint16 port = 0;
 
-    // True when the text is meant as such a URL (it starts with one of the two
-    // schemes, in any case), whether or not the rest is right.
+    // True when the text is meant as a URL, whether or not it is right: it
+    // starts with one of the two schemes in any case, however the rest is
+    // written (rfc2217:/host), or with another scheme and a slash (telnet://,
+    // loop://), blanks before it included. Parse then says what is wrong, so
+    // that a mistyped URL is never taken for a device that is missing.
     static bool IsNetworkPortName(const QString& text);
     // The address, or nothing with *error saying what is wrong with the text.
     static std::optional<CNetworkAddress> Parse(const QString& text, QString* error = nullptr);

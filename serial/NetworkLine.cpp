@@ -1,11 +1,13 @@
 #include "serial/NetworkLine.h"
 
 #include "serial/CommError.h"
+#include "serial/SystemErrors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <cerrno>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -365,6 +367,9 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
                          .arg(ServerText()));
         else if (error == QAbstractSocket::HostNotFoundError)
             FailOpen(HostNotFoundText(m_socket.errorString()));
+        // No socket could be made: most often the process's descriptor limit.
+        else if (error == QAbstractSocket::SocketResourceError)
+            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), SystemErrorText(EMFILE)));
         else if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardBeforeOpen))
             FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));

@@ -139,7 +139,7 @@ private:
     bool m_bReadPaused = false;
     bool m_bAwaitingAnswers = false; // ApplySettings reads, paused or not
     ByteVector m_held;
-    QByteArray m_heardBeforeOpen; // for the text of a server that turns us away
+    QByteArray m_heardBeforeOpen;   // for the text of a server that turns us away
     qint64 m_nNegotiationBytes = 0; // heard while negotiating, telnet included
     bool m_bHeardTelnet = false;    // an IAC among them: the server speaks telnet
     QByteArray m_heardSinceOpen;

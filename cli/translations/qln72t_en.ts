@@ -904,8 +904,8 @@ with 0 when no sensor failed, 1 when one did.
         <translation>port %1 is being opened: wait until it is open, or close it, and try again.</translation>
     </message>
     <message>
-        <source>%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
-        <translation>%1 is a raw TCP port (socket://): baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
+        <source>socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
+        <translation>a socket:// port is raw TCP: baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
     </message>
     <message>
         <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
@@ -922,6 +922,26 @@ with 0 when no sensor failed, 1 when one did.
 </context>
 <context>
     <name>CNetworkAddress</name>
+    <message>
+        <source>开头有空格</source>
+        <translation>it begins with a blank</translation>
+    </message>
+    <message>
+        <source>结尾有空格</source>
+        <translation>it ends with a blank</translation>
+    </message>
+    <message>
+        <source>本工具不接受 %1:// 形式的地址</source>
+        <translation>this tool does not take %1:// addresses</translation>
+    </message>
+    <message>
+        <source>%1: 之后应是两个斜杠 //</source>
+        <translation>%1: must be followed by two slashes //</translation>
+    </message>
+    <message>
+        <source>缺少主机和端口</source>
+        <translation>the host and the port are missing</translation>
+    </message>
     <message>
         <source>网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，IPv6 地址写在方括号中，如 rfc2217://[::1]:2001。</source>
         <translation>network port &quot;%1&quot; is not valid: %2. Write rfc2217://HOST:PORT or socket://HOST:PORT, an IPv6 address in brackets, such as rfc2217://[::1]:2001.</translation>
@@ -1119,6 +1139,10 @@ with 0 when no sensor failed, 1 when one did.
 <context>
     <name>CPortName</name>
     <message>
+        <source>串口名“%1”的开头或结尾有空格：请去掉空格后重试。</source>
+        <translation>port name &quot;%1&quot; begins or ends with a blank: remove it and try again.</translation>
+    </message>
+    <message>
         <source>串口名是空的：应为 COM 名、设备路径或 URL。</source>
         <translation>the port name is empty: give a COM name, a device path or a URL.</translation>
     </message>
@@ -1174,8 +1198,23 @@ with 0 when no sensor failed, 1 when one did.
         <translation>the file system is read-only</translation>
     </message>
     <message>
+        <source>打开的文件太多：已到本进程可同时打开的文件数上限 %1（ulimit -n）</source>
+        <translation>too many open files: this process is at its limit of %1 open files (ulimit -n)</translation>
+    </message>
+    <message>
+        <source>整个系统打开的文件太多</source>
+        <translation>too many files are open in the whole system</translation>
+    </message>
+    <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>CShownName</name>
+    <message>
+        <source>…（共 %1 个字符）</source>
+        <translation>… (%1 characters in all)</translation>
     </message>
 </context>
 </TS>

@@ -132,6 +132,9 @@ TEST_P(NetworkPort, ServesTheCase) {
     ASSERT_NE(closing.Port(), 0);
     // COM5 stands for the RFC 2217 port, as an operator's link would.
     ASSERT_TRUE(QFile::link(server.RfcUrl(), m_ports.filePath(QStringLiteral("COM5"))));
+    // COM4 stands for a mistyped URL: absent, and listed with what is wrong.
+    ASSERT_TRUE(QFile::link(QStringLiteral("rfc2217://127.0.0.1:99999"),
+                            m_ports.filePath(QStringLiteral("COM4"))));
 
     QTcpSocket first;
     if (c.meddle == Meddle::HoldFirst) {
@@ -207,6 +210,11 @@ const NetCase CASES[] = {
      1, "error_kind=lost", "127.0.0.1:{port}", Meddle::StopWhenConnected},
     {"OnePortNamedTwice", "", "--port {rfc} --port {rfc-as-raw} read-address", 2, "",
      "127.0.0.1:{port}"},
+    // A mistyped URL is usage, never a missing device; the link to one is listed with why.
+    {"AUrlWithOneSlashIsUsage", "", "--port rfc2217:/127.0.0.1:{port} read-address", 2, "", "//"},
+    {"ATelnetUrlIsUsage", "", "--port telnet://127.0.0.1:{port} read-address", 2, "", "telnet://"},
+    {"PortsListsALinkToABadUrlWithWhy", "", "ports --json", 0, "",
+     R"("error_kind":"url","kind":"port","port":"COM4")"},
     // Two spellings of one host are one server: refused before anything connects.
     {"OneServerAsAddressAndName", "", "--port {rfc} --port rfc2217://localhost:{port} read-address",
      2, "", "127.0.0.1:{port}"},
