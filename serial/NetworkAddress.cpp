@@ -77,6 +77,10 @@ std::optional<CNetworkAddress> CNetworkAddress::Parse(const QString& text, QStri
         return fail(tr("“%1”不是 主机:端口").arg(ShownName(rest)));
     }
     address.host = (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toLower();
+    // The longest name DNS can carry.
+    constexpr int HOST_MAX = 253;
+    if (address.host.size() > HOST_MAX)
+        return fail(tr("主机名有 %1 个字符，超过了 %2").arg(address.host.size()).arg(HOST_MAX));
     const int port = match.captured(3).toInt();
     if (port < 1 || port > 65535)
         return fail(tr("端口 %1 超出范围：应为 1～65535").arg(match.captured(3)));

@@ -1,6 +1,7 @@
 #include "serial/NetworkLine.h"
 
 #include "serial/CommError.h"
+#include "serial/ShownName.h"
 #include "serial/SystemErrors.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,7 @@ CNetworkLine::~CNetworkLine() {
 }
 
 QString CNetworkLine::ServerText() const {
-    return tr("串口服务器 %1").arg(m_address.HostPort());
+    return tr("串口服务器 %1").arg(ShownName(m_address.HostPort()));
 }
 
 QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
@@ -126,12 +127,22 @@ QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
         .arg(ServerText(), Seconds(ms), pending.field, pending.shown);
 }
 
+QString CNetworkLine::ConnectFailedText() const {
+    // No socket could be made: most often the process's descriptor limit,
+    // which Qt's "Out of resources" does not name.
+    const QString why = m_socket.error() == QAbstractSocket::SocketResourceError
+                            ? SystemErrorText(EMFILE)
+                            : m_socket.errorString();
+    return tr("无法连接%1：%2。").arg(ServerText(), why);
+}
+
 QString CNetworkLine::ClosedAtOpenText() const {
     return tr("%1 在打开过程中关闭了连接。").arg(ServerText());
 }
 
 QString CNetworkLine::HostNotFoundText(const QString& why) const {
-    return tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。").arg(m_address.host, why);
+    return tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
+        .arg(ShownName(m_address.host), why);
 }
 
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
@@ -161,7 +172,7 @@ void CNetworkLine::WaitForOpen() {
         const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, OpenLimitMs());
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
-                         .arg(Seconds(OpenLimitMs()), m_address.host));
+                         .arg(Seconds(OpenLimitMs()), ShownName(m_address.host)));
         else if (info->addresses().isEmpty())
             FailOpen(HostNotFoundText(info->errorString()));
         else
@@ -171,7 +182,7 @@ void CNetworkLine::WaitForOpen() {
         if (deadline.hasExpired()) {
             OnOpenLimit();
         } else if (m_socket.state() == QAbstractSocket::UnconnectedState) {
-            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(ConnectFailedText());
         } else {
             WaitForSocket(static_cast<int>(deadline.remainingTime()));
         }
@@ -367,16 +378,13 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
                          .arg(ServerText()));
         else if (error == QAbstractSocket::HostNotFoundError)
             FailOpen(HostNotFoundText(m_socket.errorString()));
-        // No socket could be made: most often the process's descriptor limit.
-        else if (error == QAbstractSocket::SocketResourceError)
-            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), SystemErrorText(EMFILE)));
         else if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardBeforeOpen))
             FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));
         else if (error == QAbstractSocket::RemoteHostClosedError)
             FailOpen(ClosedAtOpenText());
         else if (error != QAbstractSocket::SocketTimeoutError)
-            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(ConnectFailedText());
         return;
     }
     if (m_state != State::Open)

@@ -116,6 +116,8 @@ private:
     QString UnconfirmedText(const Pending& pending, int ms) const;
     // The server's host name that could not be looked up, and why.
     QString HostNotFoundText(const QString& why) const;
+    // The connection could not be made, and why.
+    QString ConnectFailedText() const;
     // The server closed the connection before the port was open.
     QString ClosedAtOpenText() const;
 

@@ -923,6 +923,10 @@ with 0 when no sensor failed, 1 when one did.
 <context>
     <name>CNetworkAddress</name>
     <message>
+        <source>主机名有 %1 个字符，超过了 %2</source>
+        <translation>the host name has %1 characters, more than %2</translation>
+    </message>
+    <message>
         <source>开头有空格</source>
         <translation>it begins with a blank</translation>
     </message>

@@ -46,38 +46,52 @@ struct NetCase {
     Meddle meddle = Meddle::None;
 };
 
-// A server on 127.0.0.1 that closes every connection as soon as it comes,
-// having sent nothing.
-class ClosingServer {
+// A port of 127.0.0.1 that takes connections (the kernel's backlog) and
+// never answers them.
+class ListeningPort {
 public:
-    ClosingServer() {
+    ListeningPort() {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_nPort = ntohs(address.sin_port);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(m_fd, 8) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_nPort = ntohs(address.sin_port);
+    }
+    ~ListeningPort() { ::close(m_fd); }
+    ListeningPort(const ListeningPort&) = delete;
+    ListeningPort& operator=(const ListeningPort&) = delete;
+    int Fd() const { return m_fd; }
+    quint16 Port() const { return m_nPort; }
+    QString RawUrl() const { return QStringLiteral("socket://127.0.0.1:%1").arg(m_nPort); }
+
+private:
+    int m_fd = -1;
+    quint16 m_nPort = 0;
+};
+
+// A server on 127.0.0.1 that closes every connection as soon as it comes,
+// having sent nothing.
+class ClosingServer {
+public:
+    ClosingServer() {
         m_thread = std::thread([this] {
-            for (int client; (client = ::accept(m_fd, nullptr, nullptr)) >= 0 && !m_bStop;)
+            for (int client; (client = ::accept(m_port.Fd(), nullptr, nullptr)) >= 0 && !m_bStop;)
                 ::close(client);
         });
     }
     ~ClosingServer() {
         m_bStop = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_fd);
+        ::shutdown(m_port.Fd(), SHUT_RDWR);
+        m_thread.join();
     }
-    quint16 Port() const { return m_nPort; }
+    quint16 Port() const { return m_port.Port(); }
 
 private:
-    int m_fd = -1;
-    quint16 m_nPort = 0;
+    ListeningPort m_port;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
@@ -108,6 +122,33 @@ protected:
 
     QTemporaryDir m_ports;
 };
+
+// What the tool says is said once, and a name it prints is short and inert.
+using NetworkPortTexts = NetworkPort;
+
+TEST_F(NetworkPortTexts, ANoticeForManyPortsIsToldOnceAndNamesAreEscapedAndCut) {
+    const ListeningPort first;
+    const ListeningPort second;
+    const CliRun two = RunCli({QStringLiteral("--port"), first.RawUrl(), QStringLiteral("--port"),
+                               second.RawUrl(), QStringLiteral("--timeout"), QStringLiteral("100"),
+                               QStringLiteral("read-address")});
+    EXPECT_EQ(two.code, 1) << two.Shown();
+    EXPECT_EQ(two.err.count(QStringLiteral("rfc2217://")), 1) << two.Shown();
+
+    const QString escape = QStringLiteral("/dev/\\x1b[31mred");
+    const CliRun coloured = RunCli({QStringLiteral("--port"), QStringLiteral("/dev/\x1b[31mred"),
+                                    QStringLiteral("read-address")});
+    EXPECT_EQ(coloured.code, 3);
+    EXPECT_FALSE(coloured.err.contains(QChar(0x1b))) << coloured.Shown();
+    EXPECT_TRUE(coloured.err.contains(escape)) << coloured.Shown();
+
+    const CliRun huge =
+        RunCli({QStringLiteral("--port"),
+                QStringLiteral("rfc2217://") + QString(130000, u'a') + QStringLiteral(":1"),
+                QStringLiteral("read-address")});
+    EXPECT_EQ(huge.code, 2);
+    EXPECT_LT(huge.err.size(), 2000) << huge.err.left(300).toStdString();
+}
 
 QString Expand(QString text, const CSerialServer& server, quint16 none, quint16 closing = 0) {
     return text.replace(QStringLiteral("{closing}"), QStringLiteral("127.0.0.1:%1").arg(closing))

@@ -26,6 +26,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -487,7 +488,8 @@ TEST_F(SensorLink, ASystemErrorOfTheOpenIsToldInChineseWithTheSystemsText) {
 }
 
 TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText) {
-    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM}) {
+    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM, EFBIG, ENOSPC, EDQUOT,
+                            EROFS, EMFILE, ENFILE}) {
         const QString text = SystemErrorText(error);
         const QString system = qt_error_string(error);
         SCOPED_TRACE(system.toStdString());
@@ -498,6 +500,28 @@ TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText)
         EXPECT_EQ(SystemErrorText(system), text);
     }
     EXPECT_EQ(SystemErrorText(EINVAL), qt_error_string(EINVAL));
+    // Out of descriptors, the limit is named where it can be raised.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_TRUE(
+        SystemErrorText(EMFILE).contains(QStringLiteral("%1（ulimit -n）").arg(limit.rlim_cur)))
+        << SystemErrorText(EMFILE).toStdString();
+    // A network port opened with no descriptor left says so, not "Out of resources".
+    const std::string opened = RunInChild(false, [] {
+        rlimit none{};
+        getrlimit(RLIMIT_NOFILE, &none);
+        none.rlim_cur = 3; // the standard three and nothing more
+        setrlimit(RLIMIT_NOFILE, &none);
+        CMSComm comm;
+        comm.SetDevice(QStringLiteral("socket://127.0.0.1:9"));
+        try {
+            comm.SetPortOpen(true);
+            return std::string("opened");
+        } catch (const CCommError& e) {
+            return e.Text().toStdString();
+        }
+    });
+    EXPECT_NE(opened.find("ulimit -n"), std::string::npos) << opened;
     EXPECT_EQ(SystemErrorText(QStringLiteral("Something else")), QStringLiteral("Something else"));
 }
 
