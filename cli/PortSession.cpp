@@ -36,7 +36,8 @@ void FinishOpeningPort(CMSComm& comm) {
 
 QStringList PortNotices(const CMSComm& comm, int newBaud) {
     QStringList notices;
-    const QString notice = comm.NetworkNotice();
+    // The port is named by the line the notice is told on.
+    const QString notice = comm.NetworkNotice(false);
     if (!notice.isEmpty())
         notices << notice;
     if (comm.IsRawNetworkPort() && newBaud > 0)

@@ -201,11 +201,13 @@ bool CMSComm::IsRawNetworkPort() const {
     return m_pNet && m_bPortOpen && !m_pNet->Address().rfc2217;
 }
 
-QString CMSComm::NetworkNotice() const {
+QString CMSComm::NetworkNotice(bool namingThePort) const {
     if (!IsRawNetworkPort())
         return {};
-    return tr("socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器"
-              "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。");
+    const QString notice =
+        tr("socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器"
+           "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。");
+    return namingThePort ? tr("%1：%2").arg(ShownName(m_pNet->Address().Url()), notice) : notice;
 }
 
 void CMSComm::OpenNetworkPort(const QString& url, bool wait) {

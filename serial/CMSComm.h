@@ -79,9 +79,10 @@ public:
     // opened at once (a local device); otherwise PortOpenEnded follows. What
     // is refused at once throws, as SetPortOpen does.
     void StartPortOpen();
-    // For an open socket:// port, that the line settings stay the server's; else
-    // empty. The text is the same for every such port.
-    QString NetworkNotice() const;
+    // For an open socket:// port, that the line settings stay the server's,
+    // after the port's URL (the same text for every such port without it);
+    // else empty.
+    QString NetworkNotice(bool namingThePort = true) const;
     // True when the open port is socket://: settings cannot reach the far line.
     bool IsRawNetworkPort() const;
 

@@ -904,6 +904,10 @@ with 0 when no sensor failed, 1 when one did.
         <translation>port %1 is being opened: wait until it is open, or close it, and try again.</translation>
     </message>
     <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
         <translation>a socket:// port is raw TCP: baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
     </message>
