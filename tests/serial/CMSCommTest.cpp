@@ -507,12 +507,19 @@ TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText)
         SystemErrorText(EMFILE).contains(QStringLiteral("%1（ulimit -n）").arg(limit.rlim_cur)))
         << SystemErrorText(EMFILE).toStdString();
     // A network port opened with no descriptor left says so, not "Out of resources".
+    // (Not in the sanitizer tree: its runtime needs descriptors of its own to
+    // check the line's construction, and reports an error without them.)
+#if !defined(__SANITIZE_ADDRESS__)
     const std::string opened = RunInChild(false, [] {
-        rlimit none{};
-        getrlimit(RLIMIT_NOFILE, &none);
-        none.rlim_cur = 3; // the standard three and nothing more
-        setrlimit(RLIMIT_NOFILE, &none);
         CMSComm comm;
+        // Every descriptor taken, under a limit a little above those open now.
+        rlimit few{};
+        getrlimit(RLIMIT_NOFILE, &few);
+        const int lowest = dup(0);
+        few.rlim_cur = static_cast<rlim_t>(lowest + 8);
+        setrlimit(RLIMIT_NOFILE, &few);
+        while (dup(0) >= 0) {
+        }
         comm.SetDevice(QStringLiteral("socket://127.0.0.1:9"));
         try {
             comm.SetPortOpen(true);
@@ -522,6 +529,7 @@ TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText)
         }
     });
     EXPECT_NE(opened.find("ulimit -n"), std::string::npos) << opened;
+#endif
     EXPECT_EQ(SystemErrorText(QStringLiteral("Something else")), QStringLiteral("Something else"));
 }
 
