@@ -7,6 +7,7 @@
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
 #include "serial/NetworkAddress.h"
+#include "serial/ShownName.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -442,8 +443,8 @@ QString CommandNames(unsigned commands) {
         names << QLatin1String(o.name);
     const QString nearest = Nearest(name, names);
     if (nearest.isEmpty())
-        Refuse(CCli::tr("未知选项“%1”。").arg(name));
-    Refuse(CCli::tr("未知选项“%1”；是不是要用“%2”？").arg(name, nearest));
+        Refuse(CCli::tr("未知选项“%1”。").arg(ShownName(name)));
+    Refuse(CCli::tr("未知选项“%1”；是不是要用“%2”？").arg(ShownName(name), nearest));
 }
 
 // The value of an option that takes one and has none attached: the next argument.
@@ -508,8 +509,8 @@ const CommandInfo& TakeCommand(CCliOptions& opts, QStringList& positional) {
     }
     const QString nearest = Nearest(opts.commandName, names);
     if (nearest.isEmpty())
-        Refuse(CCli::tr("未知命令“%1”。").arg(opts.commandName));
-    Refuse(CCli::tr("未知命令“%1”；是不是要用“%2”？").arg(opts.commandName, nearest));
+        Refuse(CCli::tr("未知命令“%1”。").arg(ShownName(opts.commandName)));
+    Refuse(CCli::tr("未知命令“%1”；是不是要用“%2”？").arg(ShownName(opts.commandName), nearest));
 }
 
 void CheckOptionsGoWith(const CCliOptions& opts, const QList<const OptionInfo*>& given) {
@@ -538,7 +539,7 @@ void CheckPortList(const QStringList& ports) {
         Refuse(CCli::tr("--port all 已包括所有串口，不能再与其他 --port 同用。"));
     for (int i = 0; i < ports.size(); ++i) {
         if (ports.indexOf(ports[i]) != i)
-            Refuse(CCli::tr("串口 %1 给了两次。").arg(ports[i]));
+            Refuse(CCli::tr("串口 %1 给了两次。").arg(ShownName(ports[i])));
     }
 }
 
@@ -555,7 +556,7 @@ void TakePorts(CCliOptions& opts, const CommandInfo& command, const QString& def
                 opts.ports << ParsePort(port.trimmed());
             CheckPortList(opts.ports);
         } catch (const CUsageError& e) {
-            Refuse(CCli::tr("环境变量 QLN72T_PORT=“%1”：%2").arg(defaultPorts, e.text));
+            Refuse(CCli::tr("环境变量 QLN72T_PORT=“%1”：%2").arg(ShownName(defaultPorts), e.text));
         }
     }
     if (opts.ports.isEmpty() && command.ports == PortUse::Given)
@@ -690,11 +691,9 @@ void CheckNetworkPorts(const CCliOptions& opts) {
     for (const QString& port : opts.ports) {
         if (!CNetworkAddress::IsNetworkPortName(port))
             continue;
-        QString error;
-        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port, &error);
-        if (!address)
-            Refuse(error);
-        if (opts.command == CliCommand::Find && !address->rfc2217)
+        // A URL that is not right was refused with the port names.
+        const std::optional<CNetworkAddress> address = CNetworkAddress::Parse(port);
+        if (address && opts.command == CliCommand::Find && !address->rfc2217)
             Refuse(FindOverRawRefusal(port));
     }
 }
@@ -703,7 +702,7 @@ QString FindOverRawRefusal(const QString& port) {
     return CCli::tr("find 不能用于 %1：它要在对端线路上逐个试波特率，而 socket:// 是原始 TCP，"
                     "线路参数送不到串口服务器那一端。请用 rfc2217://，或直接用服务器设定的"
                     "波特率读地址（read-address）。")
-        .arg(port);
+        .arg(ShownName(port));
 }
 
 QString UsageErrorText(const CUsageError& error) {
@@ -804,15 +803,16 @@ QList<HelpPart> HelpParts() {
                   "生效。\n"),
          "WAITING FOR REPLIES"},
         {CCli::tr("退出码:\n"
-                  "  0    所有串口都成功（find：至少一个传感器应答）\n"
-                  "  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器\n"
-                  "       应答）\n"
-                  "  2    用法错误\n"
-                  "  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）\n"
-                  "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
-                  "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
-                  "有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器\n"
-                  "失败时为 0，有失败时为 1。\n"),
+                    "  0    所有串口都成功（find：至少一个传感器应答）\n"
+                    "  1    有串口在等待时间内没有应答、应答错误，或打开之后设备断开、串口\n"
+                    "       服务器断开连接（find：没有传感器应答）\n"
+                    "  2    用法错误\n"
+                    "  3    有串口打不开（不存在、被占用、没有权限、参数不被接受，或串口服务器\n"
+                    "       在打开时就关闭了连接：rfc2217:// 和 socket:// 都是 3）\n"
+                    "  4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）\n"
+                    "  130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）\n"
+                    "有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器\n"
+                    "失败时为 0，有失败时为 1。\n"),
          "EXIT STATUS"},
         {CCli::tr("网络串口:\n"
                   "  rfc2217://HOST:PORT         串口服务器（如 ser2net）上的串口，telnet 加\n"

@@ -5,9 +5,11 @@
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
 #include "serial/NetworkAddress.h"
+#include "serial/ShownName.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -22,14 +24,31 @@ CPortTarget TargetFor(const QString& given) {
     target.device = name.kind == CPortName::Kind::Com ? ComDevicePath(name.nCom) : name.strName;
     return target;
 }
-// What two names must share to be one port: the device behind links, or the
-// server's host and port (whichever of the two URL forms reaches it).
-QString SamePortKey(const QString& device) {
-    if (const auto address = CNetworkAddress::Parse(device))
-        return address->HostPort();
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
-}
+// What two names must share to be one port: the device behind links, or one
+// server's port, whichever URL form and spelling of the host reaches it.
+struct CPortKey {
+    QString given;
+    std::optional<CNetworkAddress> address;
+    QString device; // behind links, for a device
+
+    explicit CPortKey(const CPortTarget& target)
+        : given(target.given), address(CNetworkAddress::Parse(target.device)) {
+        if (!address) {
+            const QString canonical = QFileInfo(target.device).canonicalFilePath();
+            device = canonical.isEmpty() ? target.device : canonical;
+        }
+    }
+
+    // What both reach when the two are one port (a device, or HOST:PORT).
+    std::optional<QString> Same(const CPortKey& other) const {
+        if (address && other.address)
+            return CNetworkAddress::SameServer(*address, *other.address,
+                                               CNetworkLine::OPEN_LIMIT_MS);
+        if (!address && !other.address && device == other.device)
+            return device;
+        return std::nullopt;
+    }
+};
 
 bool IsRawNetworkDevice(const QString& device) {
     const auto address = CNetworkAddress::Parse(device);
@@ -52,15 +71,18 @@ std::vector<CPortTarget> ResolvePorts(const QStringList& ports) {
         }
         return targets;
     }
-    QStringList devices;
+    std::vector<CPortKey> keys;
     for (const QString& given : ports) {
         CPortTarget target = TargetFor(given);
-        const QString device = SamePortKey(target.device);
-        const int earlier = static_cast<int>(devices.indexOf(device));
-        if (earlier >= 0)
-            throw CUsageError{
-                CCli::tr("%1 和 %2 是同一个设备（%3）。").arg(ports[earlier], given, device)};
-        devices << device;
+        CPortKey key(target);
+        for (const CPortKey& earlier : keys) {
+            if (const auto same = key.Same(earlier))
+                throw CUsageError{
+                    (key.address ? CCli::tr("%1 和 %2 是同一个串口服务器端口（%3）。")
+                                 : CCli::tr("%1 和 %2 是同一个设备（%3）。"))
+                        .arg(ShownName(earlier.given), ShownName(given), ShownName(*same))};
+        }
+        keys.push_back(std::move(key));
         targets.push_back(target);
     }
     return targets;
@@ -84,6 +106,10 @@ int CCliRun::Start() {
         auto session = std::make_unique<CPortSession>(target, m_opts);
         session->onNotice = [this, port = target.given,
                              label = target.Label()](const QString& text) {
+            // A notice that is the same for many ports is told for the first.
+            if (m_told.contains(text))
+                return;
+            m_told << text;
             m_out.flush();
             PrintNotice(m_err, m_opts.json, port, label, text);
         };
@@ -115,14 +141,36 @@ int CCliRun::ListPorts() {
         PrintNotice(m_err, m_opts.json, QString(), QString(), held);
     for (const QString& misnamed : MisnamedPortLinks())
         PrintNotice(m_err, m_opts.json, QString(), QString(), misnamed);
-    for (const CPortTarget& target : targets) {
+    const auto print = [this](const QString& port, const QString& device, const QString& error) {
         if (m_opts.json) {
-            PrintJsonLine(m_out, {{QStringLiteral("kind"), QStringLiteral("port")},
-                                  {QStringLiteral("port"), target.given},
-                                  {QStringLiteral("device"), target.device}});
+            QJsonObject line{{QStringLiteral("kind"), QStringLiteral("port")},
+                             {QStringLiteral("port"), port},
+                             {QStringLiteral("device"), device}};
+            if (!error.isEmpty()) {
+                line[QStringLiteral("error")] = error;
+                line[QStringLiteral("error_kind")] = QStringLiteral("url");
+            }
+            PrintJsonLine(m_out, line);
         } else {
-            m_out << target.given << '\t' << target.device << Qt::endl;
+            m_out << port << '\t' << ShownName(device);
+            if (!error.isEmpty())
+                m_out << '\t' << error;
+            m_out << Qt::endl;
         }
+    };
+    // In COM order: the present ports, and the links to a URL that is not
+    // right, with what is wrong (such a port is absent, in the window too).
+    auto next = targets.begin();
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
+        if (next != targets.end() && next->com == n) {
+            print(next->given, next->device, {});
+            ++next;
+            continue;
+        }
+        const QString device = ComDevicePath(n);
+        QString error;
+        if (CNetworkAddress::IsNetworkPortName(device) && !CNetworkAddress::Parse(device, &error))
+            print(ComPortName(n), device, error);
     }
     return EXIT_ALL_DONE;
 }

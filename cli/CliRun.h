@@ -4,6 +4,7 @@
 #include "cli/PortSession.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTextStream>
 #include <memory>
 #include <vector>
@@ -43,6 +44,7 @@ private:
     std::size_t m_nStarted = 0;
     std::size_t m_nPrinted = 0;
     std::vector<bool> m_printed; // monitor: which results are out
+    QSet<QString> m_told;        // notices told on standard error
     bool m_bEnded = false;
     bool m_bInterrupted = false;
     bool m_bFoundAny = false;

@@ -2,9 +2,11 @@
 
 #include "protocol/HexText.h"
 #include "serial/CommError.h"
+#include "serial/ShownName.h"
 
 QString CPortTarget::Label() const {
-    return com == 0 ? device : QStringLiteral("%1 (%2)").arg(given, device);
+    return com == 0 ? ShownName(device)
+                    : QStringLiteral("%1 (%2)").arg(ShownName(given), ShownName(device));
 }
 
 QString LineAt(const QString& line, int baud) {
@@ -34,7 +36,8 @@ void FinishOpeningPort(CMSComm& comm) {
 
 QStringList PortNotices(const CMSComm& comm, int newBaud) {
     QStringList notices;
-    const QString notice = comm.NetworkNotice();
+    // The port is named by the line the notice is told on.
+    const QString notice = comm.NetworkNotice(false);
     if (!notice.isEmpty())
         notices << notice;
     if (comm.IsRawNetworkPort() && newBaud > 0)
@@ -102,6 +105,11 @@ bool CPortSession::AfterOpen() {
         Fail(EXIT_NOT_OPENED, QStringLiteral("open"), e.Text());
         return false;
     }
+    // Each event takes a piece, so a stop signal is seen between pieces, and
+    // reading waits while a few pieces wait: a flood is held back by the
+    // line, not by our memory, however slowly the output is taken.
+    m_comm.SetInputLen(INPUT_PIECE);
+    m_comm.SetReadAheadLimit(4 * INPUT_PIECE);
     m_bOpened = true;
     if (onNotice) {
         for (const QString& notice :
@@ -131,10 +139,15 @@ void CPortSession::Start() {
         Begin();
 }
 
+void CPortSession::DropInput() {
+    while (m_comm.InBufferCount() > 0)
+        m_comm.GetInput();
+    m_reader.Reset();
+}
+
 void CPortSession::Begin() {
     // Whatever came in while the port stood open waiting for its turn is old.
-    m_comm.GetInput();
-    m_reader.Reset();
+    DropInput();
     if (m_opts.command == CliCommand::Monitor)
         return; // listens until stopped
     NextExchange();
@@ -165,8 +178,7 @@ void CPortSession::NextExchange() {
             return;
         }
         // What was heard at the last rate means nothing at this one.
-        m_comm.GetInput();
-        m_reader.Reset();
+        DropInput();
     }
     Send();
 }
@@ -236,6 +248,9 @@ void CPortSession::OnTimeout() {
 }
 
 void CPortSession::OnLinkLost() {
+    // What came before the loss is heard first.
+    while (!m_bFinished && m_comm.InBufferCount() > 0)
+        OnComm();
     if (m_bFinished)
         return;
     // A server that turned us away after the connection was made (raw TCP

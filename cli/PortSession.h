@@ -51,6 +51,9 @@ class CPortSession : public QObject {
     Q_OBJECT
 
 public:
+    // The most received bytes one event handles.
+    static constexpr short INPUT_PIECE = 4096;
+
     CPortSession(const CPortTarget& target, const CCliOptions& options);
     ~CPortSession() override;
 
@@ -89,6 +92,7 @@ private:
     void NextExchange();
     void Send();
     void OnComm();
+    void DropInput();
     void OnTimeout();
     void OnLinkLost();
     void Succeed();

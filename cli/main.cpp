@@ -11,6 +11,7 @@
 #include <QTextStream>
 #include <QTranslator>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 // The locale that decides the language of messages, as the C library picks
@@ -53,10 +54,20 @@ int Execute(QCoreApplication& app, CStopSignals& stopSignals, CommandRun& run) {
     }
     return code >= 0 ? code : app.exec();
 }
+// Each port holds a descriptor or two: many ports at once may use all the
+// descriptors the hard limit allows, not only the soft limit's usual 1024.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
     KeepStandardDescriptors();
+    RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
     QTranslator translator;

@@ -7,6 +7,7 @@
 #include "serial/ComNames.h"
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
+#include "serial/NetworkAddress.h"
 
 #include <algorithm>
 
@@ -38,6 +39,10 @@ void CheckPorts(const CCliOptions& opts) {
             FUZZ_CHECK(named);
         }
         FUZZ_CHECK(port == u"all" || !ClassifyPortName(port).IsRefused());
+        // A port meant as a URL is a right one, and no port has a blank at an end.
+        FUZZ_CHECK(!CNetworkAddress::IsNetworkPortName(port) ||
+                   CNetworkAddress::Parse(port).has_value());
+        FUZZ_CHECK(!port.front().isSpace() && !port.back().isSpace());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "serial/NetworkAddress.h"
 #include "serial/PortHolder.h"
 #include "serial/PortLock.h"
+#include "serial/ShownName.h"
 #include "serial/SystemErrors.h"
 
 #include <QDeadlineTimer>
@@ -97,7 +98,7 @@ QString CMSComm::HeldPortsHint() {
 }
 
 QString CMSComm::PortLabel() const {
-    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : m_strGivenDevice;
+    return m_strGivenDevice.isEmpty() ? ComPortName(m_nCommPort) : ShownName(m_strGivenDevice);
 }
 
 void CMSComm::ThrowIfOpenForMove() const {
@@ -200,12 +201,13 @@ bool CMSComm::IsRawNetworkPort() const {
     return m_pNet && m_bPortOpen && !m_pNet->Address().rfc2217;
 }
 
-QString CMSComm::NetworkNotice() const {
+QString CMSComm::NetworkNotice(bool namingThePort) const {
     if (!IsRawNetworkPort())
         return {};
-    return tr("%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器"
-              "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。")
-        .arg(m_pNet->Address().Url());
+    const QString notice =
+        tr("socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器"
+           "那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。");
+    return namingThePort ? tr("%1：%2").arg(ShownName(m_pNet->Address().Url()), notice) : notice;
 }
 
 void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
@@ -250,6 +252,7 @@ void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
     }
     m_strDevice = url;
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_bLinkLost = false;
     m_strLostText.clear();
@@ -289,14 +292,15 @@ void CMSComm::OpenPort(bool wait) {
     const QString noDevice =
         tr("找不到串口 %1 的设备%2：请检查串口线或 USB 转串口适配器是否已接好，"
            "然后在端口列表中重新选择端口。")
-            .arg(PortLabel(),
-                 device.isEmpty() || device == PortLabel() ? QString() : tr("（%1）").arg(device));
+            .arg(PortLabel(), device.isEmpty() || device == m_strGivenDevice
+                                  ? QString()
+                                  : tr("（%1）").arg(ShownName(device)));
     if (device.isEmpty() || !QFileInfo::exists(device))
         throw CCommError(noDevice);
     const QByteArray native = QFile::encodeName(device);
     if (access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        throw CCommError(
-            tr("没有权限打开串口 %1（%2）：%3").arg(PortLabel(), device, AccessAdvice({device})));
+        throw CCommError(tr("没有权限打开串口 %1（%2）：%3")
+                             .arg(PortLabel(), ShownName(device), AccessAdvice({device})));
 
     // The serial library reads the lock file while it opens, following links
     // and waiting on a FIFO; what stands there is looked at first, without
@@ -345,8 +349,8 @@ void CMSComm::OpenPort(bool wait) {
             throw CCommError(holder ? PortHolderText(PortLabel(), *holder)
                                     : PortLockRefusalText(PortLabel(), now));
         }
-        throw CCommError(
-            tr("无法打开串口 %1（%2）：%3。请检查设备后重试。").arg(PortLabel(), device, reason));
+        throw CCommError(tr("无法打开串口 %1（%2）：%3。请检查设备后重试。")
+                             .arg(PortLabel(), ShownName(device), reason));
     }
     // Held the way programs that write no lock file hold a port, so that they
     // see it taken; and kept exclusive against a plain open (TIOCEXCL, which
@@ -372,6 +376,7 @@ void CMSComm::OpenPort(bool wait) {
     m_strDevice = device;
     m_bLineless = IsPseudoTerminalDevice(device);
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_pWriteNotifier = std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Write);
     m_pWriteNotifier->setEnabled(false);
@@ -407,6 +412,7 @@ void CMSComm::ClosePort() {
         m_port.clearError();
     }
     m_input.clear();
+    m_bReadPaused = false;
     m_output.clear();
     m_bPortOpen = false;
     m_bLinkLost = false;
@@ -419,7 +425,7 @@ void CMSComm::ThrowIfLost() const {
         throw CCommError(m_strLostText);
     if (m_bLinkLost)
         throw CCommError(tr("串口 %1 的设备已断开（%2）：请关闭串口，检查连接后重新打开。")
-                             .arg(PortLabel(), m_strDevice));
+                             .arg(PortLabel(), ShownName(m_strDevice)));
 }
 
 void CMSComm::SetOutput(std::span<const Byte> bytes) {
@@ -474,14 +480,37 @@ ByteVector CMSComm::GetInput() {
         m_nInputLen > 0 ? std::min<qsizetype>(m_nInputLen, m_input.size()) : m_input.size();
     ByteVector bytes(m_input.begin(), m_input.begin() + take);
     m_input.remove(0, take);
+    if (m_bReadPaused && m_input.size() < m_nReadAheadLimit)
+        ResumeReading();
     // Bytes left behind by a limited read still deserve an event.
     if (!m_input.isEmpty())
-        OnReadyRead();
+        TakeArrived({});
     return bytes;
 }
 
+void CMSComm::SetReadAheadLimit(int bytes) {
+    m_nReadAheadLimit = std::max(0, bytes);
+    // Qt's own buffer of the device must not take in what we leave unread.
+    m_port.setReadBufferSize(m_nReadAheadLimit);
+    if (m_nReadAheadLimit == 0 && m_bReadPaused)
+        ResumeReading();
+}
+
+void CMSComm::ResumeReading() {
+    m_bReadPaused = false;
+    // What waits in the device or the socket meanwhile is read from the event
+    // loop, after the caller has dealt with the bytes it took.
+    if (m_pNet)
+        m_pNet->SetReadPaused(false);
+    else
+        QMetaObject::invokeMethod(this, &CMSComm::OnReadyRead, Qt::QueuedConnection);
+}
+
 void CMSComm::OnReadyRead() {
+    if (m_bReadPaused)
+        return;
     m_input.append(m_port.isOpen() ? m_port.readAll() : QByteArray());
+    PauseReadingIfFull();
     if (m_nRaising > 0 || m_bEventPosted || m_nRThreshold <= 0 || m_input.size() < m_nRThreshold) {
         TakeArrived({});
         return;
@@ -497,12 +526,21 @@ void CMSComm::OnReadyRead() {
     emit OnComm();
     m_nestedWatch.stop();
     --m_nRaising;
-    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+    if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
         TakeArrived(m_port.readAll());
+}
+
+void CMSComm::PauseReadingIfFull() {
+    if (m_nReadAheadLimit <= 0 || m_bReadPaused || m_input.size() < m_nReadAheadLimit)
+        return;
+    m_bReadPaused = true;
+    if (m_pNet)
+        m_pNet->SetReadPaused(true);
 }
 
 void CMSComm::TakeArrived(const QByteArray& bytes) {
     m_input.append(bytes);
+    PauseReadingIfFull();
     if (m_nRThreshold > 0 && m_input.size() >= m_nRThreshold && !m_bEventPosted) {
         // A zero timer, not a posted event: the event loop raises it on its
         // next pass without a wake-up of its own (a posted event writes the
@@ -514,7 +552,7 @@ void CMSComm::TakeArrived(const QByteArray& bytes) {
 
 void CMSComm::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_nestedWatch.timerId()) {
-        if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
             TakeArrived(m_port.readAll());
         return;
     }

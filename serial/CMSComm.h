@@ -51,6 +51,13 @@ public:
     // driver itself holds); at least 1.
     void SetOutBufferSize(short size);
     void SetInputLen(short length);
+    // Reading pauses while this many received bytes wait to be taken, and goes
+    // on as GetInput takes them: a line that sends faster than its reader
+    // takes is held back by the device or the network, not by our memory.
+    // 0 (the default) reads everything at once.
+    void SetReadAheadLimit(int bytes);
+    // True while reading waits for GetInput.
+    bool IsReadPaused() const { return m_bReadPaused; }
     // 0 text, 1 bytes; Input returns the bytes in both modes.
     void SetInputMode(long mode);
     // Raise OnComm once this many bytes wait; 0 raises none.
@@ -77,8 +84,10 @@ public:
     // opened at once (a local device); otherwise PortOpenEnded follows. What
     // is refused at once throws, as SetPortOpen does.
     void StartPortOpen();
-    // For an open socket:// port, that the line settings stay the server's; else empty.
-    QString NetworkNotice() const;
+    // For an open socket:// port, that the line settings stay the server's,
+    // after the port's URL (the same text for every such port without it);
+    // else empty.
+    QString NetworkNotice(bool namingThePort = true) const;
     // True when the open port is socket://: settings cannot reach the far line.
     bool IsRawNetworkPort() const;
 
@@ -143,6 +152,8 @@ private:
     void OpenPort(bool wait = true);
     void OpenNetworkPort(const QString& url, bool wait);
     void TakeArrived(const QByteArray& bytes);
+    void PauseReadingIfFull();
+    void ResumeReading();
     void ClosePort();
     void ThrowIfLost() const;
     void ThrowIfOpenForMove() const;
@@ -170,6 +181,8 @@ private:
     int m_nRaising = 0;
     static constexpr int NESTED_WATCH_MS = 10;
     QBasicTimer m_nestedWatch;
+    int m_nReadAheadLimit = 0;
+    bool m_bReadPaused = false;
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;

@@ -2,6 +2,7 @@
 
 #include "serial/NetworkAddress.h"
 #include "serial/PortLock.h"
+#include "serial/ShownName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,21 @@ CPortName ClassifyPortName(const QString& text) {
             QCoreApplication::translate("CPortName", "串口名是空的：应为 COM 名、设备路径或 URL。");
         return name;
     }
+    // A URL as meant, right or not: a mistyped one is refused with what looks
+    // wrong, never taken for a device that is missing.
+    if (CNetworkAddress::IsNetworkPortName(text)) {
+        if (!CNetworkAddress::Parse(text, &name.strReason))
+            return name;
+        name.kind = CPortName::Kind::Url;
+        name.strName = text;
+        return name;
+    }
+    if (text.front().isSpace() || text.back().isSpace()) {
+        name.strReason = QCoreApplication::translate(
+                             "CPortName", "串口名“%1”的开头或结尾有空格：请去掉空格后重试。")
+                             .arg(ShownName(text));
+        return name;
+    }
     if (text.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
         // Read as a number only when it is written as ComPortName writes one,
         // so that no other spelling can stand for a port it does not name.
@@ -87,14 +103,9 @@ CPortName ClassifyPortName(const QString& text) {
         name.strReason = QCoreApplication::translate(
                              "CPortName", "串口名“%1”无效：以 COM 开头的串口名应为 COM%2～COM%3，"
                                           "数字不带前导零，后面不能再有别的字符。")
-                             .arg(text)
+                             .arg(ShownName(text))
                              .arg(COM_PORT_FIRST)
                              .arg(COM_PORT_LAST);
-        return name;
-    }
-    if (CNetworkAddress::IsNetworkPortName(text)) {
-        name.kind = CPortName::Kind::Url;
-        name.strName = text;
         return name;
     }
     // A bare name means a device under /dev, as the serial library takes it.

@@ -21,7 +21,10 @@ QString ComPortName(int n);
 // QLN72T_PORT, a link's name in the port folder) stands for. A name that
 // begins with COM, in any letter case, is a COM name and must be one of
 // COM1..COM16 exactly as ComPortName spells the number: "COMX", "COM05" or
-// "COM5 x" is refused, never read as some COM number. A URL (rfc2217://,
+// "COM5 x" is refused, never read as some COM number. So is a name with a
+// blank at either end, and a URL that is not right (CNetworkAddress::Parse
+// says what looks wrong: a leading blank, rfc2217:/ for rfc2217://, a scheme
+// such as telnet:// that the tool does not take). A URL (rfc2217://,
 // socket://) is a network port; anything else is a device.
 struct CPortName {
     enum class Kind {

@@ -1,17 +1,18 @@
 #include "serial/NetworkLine.h"
 
 #include "serial/CommError.h"
+#include "serial/ShownName.h"
+#include "serial/SystemErrors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <future>
+#include <cerrno>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <thread>
 
 namespace {
 // RFC 2217 commands as the client sends them; the server answers with the
@@ -99,17 +100,6 @@ void SetKeepAlive(qintptr descriptor) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-// A host name looked up within the time left. QTcpSocket's own blocking
-// connect looks names up with no limit at all; the look-up left behind when
-// time runs out finishes on its own thread and is dropped.
-std::optional<QHostInfo> LookUpWithin(const QString& host, int ms) {
-    auto promise = std::make_shared<std::promise<QHostInfo>>();
-    std::future<QHostInfo> result = promise->get_future();
-    std::thread([promise, host] { promise->set_value(QHostInfo::fromName(host)); }).detach();
-    if (result.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
-        return std::nullopt;
-    return result.get();
-}
 } // namespace
 
 CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
@@ -120,6 +110,7 @@ CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
     connect(&m_probe, &QTimer::timeout, this, &CNetworkLine::OnProbeTick);
     connect(&m_socket, &QTcpSocket::connected, this, &CNetworkLine::OnConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &CNetworkLine::OnReadyRead);
+    m_socket.setReadBufferSize(READ_CHUNK);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &CNetworkLine::OnSocketError);
 }
 
@@ -133,7 +124,7 @@ void CNetworkLine::SetPeriods(const Periods& periods) {
 }
 
 QString CNetworkLine::ServerText() const {
-    return tr("串口服务器 %1").arg(m_address.HostPort());
+    return tr("串口服务器 %1").arg(ShownName(m_address.HostPort()));
 }
 
 QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
@@ -141,8 +132,22 @@ QString CNetworkLine::UnconfirmedText(const Pending& pending, int ms) const {
         .arg(ServerText(), Seconds(ms), pending.field, pending.shown);
 }
 
+QString CNetworkLine::ConnectFailedText() const {
+    // No socket could be made: most often the process's descriptor limit,
+    // which Qt's "Out of resources" does not name.
+    const QString why = m_socket.error() == QAbstractSocket::SocketResourceError
+                            ? SystemErrorText(EMFILE)
+                            : m_socket.errorString();
+    return tr("无法连接%1：%2。").arg(ServerText(), why);
+}
+
+QString CNetworkLine::ClosedAtOpenText() const {
+    return tr("%1 在打开过程中关闭了连接。").arg(ServerText());
+}
+
 QString CNetworkLine::HostNotFoundText(const QString& why) const {
-    return tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。").arg(m_address.host, why);
+    return tr("找不到串口服务器的主机“%1”（%2）：请检查主机名。")
+        .arg(ShownName(m_address.host), why);
 }
 
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
@@ -169,10 +174,10 @@ void CNetworkLine::WaitForOpen() {
     QHostAddress literal;
     if (m_state == State::Connecting && m_socket.state() == QAbstractSocket::UnconnectedState &&
         !literal.setAddress(m_address.host)) {
-        const std::optional<QHostInfo> info = LookUpWithin(m_address.host, m_periods.openLimitMs);
+        const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, m_periods.openLimitMs);
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
-                         .arg(Seconds(m_periods.openLimitMs), m_address.host));
+                         .arg(Seconds(m_periods.openLimitMs), ShownName(m_address.host)));
         else if (info->addresses().isEmpty())
             FailOpen(HostNotFoundText(info->errorString()));
         else
@@ -182,7 +187,7 @@ void CNetworkLine::WaitForOpen() {
         if (deadline.hasExpired()) {
             OnOpenLimit();
         } else if (m_socket.state() == QAbstractSocket::UnconnectedState) {
-            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(ConnectFailedText());
         } else {
             WaitForSocket(static_cast<int>(deadline.remainingTime()));
         }
@@ -195,6 +200,7 @@ void CNetworkLine::WaitForOpen() {
 void CNetworkLine::OnConnected() {
     SetKeepAlive(m_socket.socketDescriptor());
     m_sinceHeard.start();
+    m_sinceConnected.start();
     if (!m_address.rfc2217) {
         // Raw TCP has nothing to agree on; the settings stay the server's.
         FinishOpen();
@@ -268,11 +274,25 @@ void CNetworkLine::HandleAnswer(const ByteVector& sub) {
     m_pending.erase(it);
 }
 
-void CNetworkLine::OnReadyRead() {
+void CNetworkLine::SetReadPaused(bool paused) {
+    if (m_bReadPaused == paused)
+        return;
+    m_bReadPaused = paused;
+    if (!paused)
+        QMetaObject::invokeMethod(this, &CNetworkLine::OnReadyRead, Qt::QueuedConnection);
+}
+
+void CNetworkLine::ReadArrived(bool evenPaused) {
+    if (m_bReadPaused && m_state == State::Open && !m_bAwaitingAnswers && !evenPaused)
+        return;
     const QByteArray bytes = m_socket.readAll();
     if (bytes.isEmpty())
         return;
     m_sinceHeard.restart();
+    if (m_state == State::Negotiating) {
+        m_nNegotiationBytes += bytes.size();
+        m_bHeardTelnet = m_bHeardTelnet || bytes.contains(char(CTelnetCodec::IAC));
+    }
     ByteVector data;
     if (m_address.rfc2217) {
         m_codec.Feed(std::span(reinterpret_cast<const Byte*>(bytes.constData()),
@@ -343,6 +363,12 @@ void CNetworkLine::OnOpenLimit() {
         FailOpen(UnconfirmedText(m_pending.front(), m_periods.openLimitMs));
     else if (m_bSettingsSent)
         FinishOpen(); // only the purge went unanswered: the settings stand
+    else if (m_bHeardTelnet)
+        // It speaks telnet, only too slowly to agree on anything in time.
+        FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它在回答，但太慢（只收到 %3 个字节）。"
+                    "请检查网络和串口服务器的负载后重试。")
+                     .arg(ServerText(), Seconds(m_periods.openLimitMs))
+                     .arg(m_nNegotiationBytes));
     else
         FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口"
                     "（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。")
@@ -361,17 +387,23 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
             FailOpen(tr("%1 拒绝了连接：“%2”。端口可能正被其他程序使用，请稍后再试。")
                          .arg(ServerText(), QString::fromLatin1(m_heardBeforeOpen).trimmed()));
         else if (error == QAbstractSocket::RemoteHostClosedError)
-            FailOpen(tr("%1 在打开过程中关闭了连接。").arg(ServerText()));
+            FailOpen(ClosedAtOpenText());
         else if (error != QAbstractSocket::SocketTimeoutError)
-            FailOpen(tr("无法连接%1：%2。").arg(ServerText(), m_socket.errorString()));
+            FailOpen(ConnectFailedText());
         return;
     }
     if (m_state != State::Open)
         return;
+    // What the server sent before it closed is told before the loss.
+    if (m_socket.bytesAvailable() > 0)
+        ReadArrived(true);
     if (error == QAbstractSocket::RemoteHostClosedError && IsPlainText(m_heardSinceOpen))
         MarkLost(tr("%1 关闭了连接，它说：“%2”。端口可能正被其他程序使用，请稍后再试。")
                      .arg(ServerText(), QString::fromLatin1(m_heardSinceOpen).trimmed()),
                  true);
+    else if (error == QAbstractSocket::RemoteHostClosedError && !m_address.rfc2217 &&
+             m_heardSinceOpen.isEmpty() && m_sinceConnected.elapsed() < CLOSED_AT_CONNECT_MS)
+        MarkLost(ClosedAtOpenText(), true);
     else if (error == QAbstractSocket::RemoteHostClosedError)
         MarkLost(tr("%1 关闭了连接。").arg(ServerText()), false);
     else if (error != QAbstractSocket::SocketTimeoutError)
@@ -381,6 +413,9 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
 void CNetworkLine::OnProbeTick() {
     if (m_state != State::Open)
         return;
+    // Bytes that wait unread while reading is paused are the server talking.
+    if (m_socket.bytesAvailable() > 0)
+        m_sinceHeard.restart();
     if (m_sinceHeard.elapsed() >= m_periods.silenceLimitMs) {
         MarkLost(tr("%1 已有 %2 秒没有任何应答，连接视为已断开。")
                      .arg(ServerText(), Seconds(m_periods.silenceLimitMs)),
@@ -419,8 +454,13 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
         return std::any_of(m_pending.begin(), m_pending.end(),
                            [](const Pending& p) { return !p.field.isEmpty(); });
     };
+    m_bAwaitingAnswers = true;
+    // What already waits in the socket may hold the answers.
+    if (m_socket.bytesAvailable() > 0)
+        ReadArrived(true);
     while (waiting() && m_state == State::Open && !deadline.hasExpired())
         m_socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    m_bAwaitingAnswers = false;
     if (m_state != State::Open)
         throw CCommError(m_strLost);
     if (waiting()) {

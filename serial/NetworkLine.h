@@ -36,6 +36,10 @@ public:
     // baud rate; nothing heard for SILENCE_LIMIT_MS in all is a lost line.
     static constexpr int PROBE_IDLE_MS = 5000;
     static constexpr int SILENCE_LIMIT_MS = 15000;
+    // A raw TCP server that closes this soon after the connection, having
+    // sent nothing, turned us away as one over rfc2217 does in its
+    // negotiation: the port never opened.
+    static constexpr int CLOSED_AT_CONNECT_MS = 1000;
 
     // The line's waits: the program keeps the defaults above, a test of a
     // silent or slow server shortens them so that it does not sit through them.
@@ -65,6 +69,13 @@ public:
     // socket:// nothing is sent.
     void ApplySettings(const CLineSettings& settings);
 
+    // While paused, what the server sends waits in the socket (READ_CHUNK at
+    // most here, then the kernel's buffers and TCP's window hold the server
+    // back); resuming reads it from the event loop. Answers to a settings
+    // change are read even while paused.
+    void SetReadPaused(bool paused);
+    static constexpr qint64 READ_CHUNK = 64 * 1024;
+
     void Write(std::span<const Byte> bytes);
     // Bytes accepted that the network has not taken yet (escapes counted).
     qint64 BytesWaiting() const;
@@ -92,7 +103,8 @@ private:
     };
 
     void OnConnected();
-    void OnReadyRead();
+    void OnReadyRead() { ReadArrived(false); }
+    void ReadArrived(bool evenPaused);
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnOpenLimit();
     void OnProbeTick();
@@ -110,6 +122,11 @@ private:
     QString UnconfirmedText(const Pending& pending, int ms) const;
     // The server's host name that could not be looked up, and why.
     QString HostNotFoundText(const QString& why) const;
+    // The connection could not be made, and why.
+    QString ConnectFailedText() const;
+    // The server closed the connection before the port was open.
+    QString ClosedAtOpenText() const;
+
 
     CNetworkAddress m_address;
     Periods m_periods;
@@ -124,10 +141,15 @@ private:
     QTimer m_openLimit;
     QTimer m_probe;
     QElapsedTimer m_sinceHeard;
+    QElapsedTimer m_sinceConnected;
     bool m_bProbing = false;   // a probe's answer is awaited
     bool m_bSuspended = false; // the server asked us to hold our data
+    bool m_bReadPaused = false;
+    bool m_bAwaitingAnswers = false; // ApplySettings reads, paused or not
     ByteVector m_held;
-    QByteArray m_heardBeforeOpen; // for the text of a server that turns us away
+    QByteArray m_heardBeforeOpen;   // for the text of a server that turns us away
+    qint64 m_nNegotiationBytes = 0; // heard while negotiating, telnet included
+    bool m_bHeardTelnet = false;    // an IAC among them: the server speaks telnet
     QByteArray m_heardSinceOpen;
     QString m_strLost;
     bool m_bLostBusy = false;

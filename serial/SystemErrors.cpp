@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <sys/resource.h>
 
 namespace {
 struct KnownError {
@@ -17,11 +18,23 @@ constexpr KnownError kKnownErrors[] = {
     {ENODEV, QT_TRANSLATE_NOOP("CSystemError", "没有这个设备：驱动程序找不到它")},
     {ENXIO, QT_TRANSLATE_NOOP("CSystemError", "设备没有连接：它后面没有硬件")},
     {EPERM, QT_TRANSLATE_NOOP("CSystemError", "不允许这样操作")},
+    {EFBIG, QT_TRANSLATE_NOOP("CSystemError", "文件太大，超出了允许的大小")},
+    {ENOSPC, QT_TRANSLATE_NOOP("CSystemError", "磁盘已满，没有剩余空间")},
+    {EDQUOT, QT_TRANSLATE_NOOP("CSystemError", "超出了这个用户的磁盘配额")},
+    {EROFS, QT_TRANSLATE_NOOP("CSystemError", "文件系统是只读的")},
+    {EMFILE, QT_TRANSLATE_NOOP("CSystemError",
+                               "打开的文件太多：已到本进程可同时打开的文件数上限 %1（ulimit -n）")},
+    {ENFILE, QT_TRANSLATE_NOOP("CSystemError", "整个系统打开的文件太多")},
 };
 
 QString Described(const KnownError& known, const QString& systemText) {
-    return QCoreApplication::translate("CSystemError", "%1（%2）")
-        .arg(QCoreApplication::translate("CSystemError", known.text), systemText);
+    QString words = QCoreApplication::translate("CSystemError", known.text);
+    if (known.code == EMFILE) {
+        rlimit limit{};
+        words = words.arg(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? QString::number(limit.rlim_cur)
+                                                                  : QStringLiteral("?"));
+    }
+    return QCoreApplication::translate("CSystemError", "%1（%2）").arg(words, systemText);
 }
 } // namespace
 

@@ -129,6 +129,10 @@ code a script can trust.
         <translation>%1 and %2 are the same device (%3).</translation>
     </message>
     <message>
+        <source>%1 和 %2 是同一个串口服务器端口（%3）。</source>
+        <translation>%1 and %2 are one port of one serial server (%3).</translation>
+    </message>
+    <message>
         <source>没有找到任何现有的串口。</source>
         <translation>no serial port is present.</translation>
     </message>
@@ -528,10 +532,11 @@ never gives an address written in it again</translation>
     <message>
         <source>退出码:
   0    所有串口都成功（find：至少一个传感器应答）
-  1    有串口在等待时间内没有应答、应答错误或设备断开（find：没有传感器
-       应答）
+  1    有串口在等待时间内没有应答、应答错误，或打开之后设备断开、串口
+       服务器断开连接（find：没有传感器应答）
   2    用法错误
-  3    有串口打不开（不存在、被占用、没有权限或参数不被接受）
+  3    有串口打不开（不存在、被占用、没有权限、参数不被接受，或串口服务器
+       在打开时就关闭了连接：rfc2217:// 和 socket:// 都是 3）
   4    结果无法写出（标准输出已满或已关闭，或读取它的程序已退出）
   130  被 Ctrl+C 中断（monitor 除外，它以 0 结束）
 有多个串口时取最大的退出码。provision 按 Ctrl+C 正常结束：没有传感器
@@ -539,11 +544,12 @@ never gives an address written in it again</translation>
 </source>
         <translation>Exit status:
   0    every port succeeded (find: any sensor answered)
-  1    some port gave no reply or a wrong one in time, or its device went away
-       (find: no sensor answered)
+  1    some port gave no reply or a wrong one in time, or, once open, its
+       device or serial server went away (find: no sensor answered)
   2    bad usage
-  3    some port could not be opened (missing, taken, no permission, or
-       settings the driver refuses)
+  3    some port could not be opened (missing, taken, no permission,
+       settings the driver refuses, or a serial server that closed the
+       connection at connect: 3 for rfc2217:// and socket:// alike)
   4    a result could not be written (standard output full or closed, or the
        program reading it has gone)
   130  interrupted by Ctrl+C (except monitor, which then ends with 0)
@@ -1055,8 +1061,12 @@ and the other commands.</translation>
         <translation>port %1 is being opened: wait until it is open, or close it, and try again.</translation>
     </message>
     <message>
-        <source>%1 是原始 TCP 端口（socket://）：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
-        <translation>%1 is a raw TCP port (socket://): baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>socket:// 端口是原始 TCP：波特率、数据位、校验位和停止位不会送到串口服务器那一端，线路参数保持服务器自己的设置。要从这里设置线路参数，请用 rfc2217://。</source>
+        <translation>a socket:// port is raw TCP: baud rate, data bits, parity and stop bits do not reach the serial server&apos;s line, which keeps the server&apos;s own settings. To set the line from here, use rfc2217://.</translation>
     </message>
     <message>
         <source>除 root 外没有哪个用户组可以读写该设备，加入用户组也无济于事：请让管理员修改设备的权限（例如用 udev 规则）后再试。</source>
@@ -1073,6 +1083,30 @@ and the other commands.</translation>
 </context>
 <context>
     <name>CNetworkAddress</name>
+    <message>
+        <source>主机名有 %1 个字符，超过了 %2</source>
+        <translation>the host name has %1 characters, more than %2</translation>
+    </message>
+    <message>
+        <source>开头有空格</source>
+        <translation>it begins with a blank</translation>
+    </message>
+    <message>
+        <source>结尾有空格</source>
+        <translation>it ends with a blank</translation>
+    </message>
+    <message>
+        <source>本工具不接受 %1:// 形式的地址</source>
+        <translation>this tool does not take %1:// addresses</translation>
+    </message>
+    <message>
+        <source>%1: 之后应是两个斜杠 //</source>
+        <translation>%1: must be followed by two slashes //</translation>
+    </message>
+    <message>
+        <source>缺少主机和端口</source>
+        <translation>the host and the port are missing</translation>
+    </message>
     <message>
         <source>网络串口“%1”无效：%2。应写作 rfc2217://主机:端口 或 socket://主机:端口，IPv6 地址写在方括号中，如 rfc2217://[::1]:2001。</source>
         <translation>network port &quot;%1&quot; is not valid: %2. Write rfc2217://HOST:PORT or socket://HOST:PORT, an IPv6 address in brackets, such as rfc2217://[::1]:2001.</translation>
@@ -1134,7 +1168,7 @@ and the other commands.</translation>
     </message>
     <message>
         <source>%1 不接受%2“%3”（它的回答是 %4）：请换一个%2后重试。</source>
-        <translation>%1 does not take %2 &quot;%3&quot; (it answered %4): choose other %2 and try again.</translation>
+        <translation>%1 does not take %2 &quot;%3&quot; (it answered %4): choose another %2 and try again.</translation>
     </message>
     <message>
         <source>%1 不支持 RFC 2217（拒绝了 COM-PORT 选项），线路参数无法送到对端。若它只提供原始 TCP，请改用 socket://%2。</source>
@@ -1146,7 +1180,11 @@ and the other commands.</translation>
     </message>
     <message>
         <source>%1 在 %2 秒内没有确认%3“%4”：它可能不支持这个值，请换一个%3后重试。</source>
-        <translation>%1 did not confirm %3 &quot;%4&quot; within %2 s: it may not support that value; choose other %3 and try again.</translation>
+        <translation>%1 did not confirm %3 &quot;%4&quot; within %2 s: it may not support that value; choose another %3 and try again.</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 秒内没有完成 RFC 2217 协商：它在回答，但太慢（只收到 %3 个字节）。请检查网络和串口服务器的负载后重试。</source>
+        <translation>%1 did not finish the RFC 2217 negotiation within %2 s: it answers, but too slowly (only %3 bytes came). Check the network and the serial server&apos;s load, then try again.</translation>
     </message>
     <message>
         <source>%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。</source>
@@ -1270,6 +1308,10 @@ and the other commands.</translation>
 <context>
     <name>CPortName</name>
     <message>
+        <source>串口名“%1”的开头或结尾有空格：请去掉空格后重试。</source>
+        <translation>port name &quot;%1&quot; begins or ends with a blank: remove it and try again.</translation>
+    </message>
+    <message>
         <source>串口名是空的：应为 COM 名、设备路径或 URL。</source>
         <translation>the port name is empty: give a COM name, a device path or a URL.</translation>
     </message>
@@ -1317,8 +1359,39 @@ and the other commands.</translation>
         <translation>operation not permitted</translation>
     </message>
     <message>
+        <source>文件太大，超出了允许的大小</source>
+        <translation>the file is too large: it is beyond the size allowed</translation>
+    </message>
+    <message>
+        <source>磁盘已满，没有剩余空间</source>
+        <translation>the disk is full: no space is left</translation>
+    </message>
+    <message>
+        <source>超出了这个用户的磁盘配额</source>
+        <translation>this user's disk quota is used up</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>打开的文件太多：已到本进程可同时打开的文件数上限 %1（ulimit -n）</source>
+        <translation>too many open files: this process is at its limit of %1 open files (ulimit -n)</translation>
+    </message>
+    <message>
+        <source>整个系统打开的文件太多</source>
+        <translation>too many files are open in the whole system</translation>
+    </message>
+    <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>CShownName</name>
+    <message>
+        <source>…（共 %1 个字符）</source>
+        <translation>… (%1 characters in all)</translation>
     </message>
 </context>
 </TS>

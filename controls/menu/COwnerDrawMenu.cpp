@@ -55,6 +55,36 @@ QByteArray LeftPart(const QByteArray& text) {
     return tab < 0 ? text : text.left(tab);
 }
 
+// The left part of a tabbed item with blanks after it until it measures at
+// least widest.
+QByteArray PadToWidth(const MenuTextSurface& dc, const QByteArray& left, int widest,
+                      qsizetype longest) {
+    const auto width = [&dc](const QByteArray& text) { return dc.Width(QString::fromUtf8(text)); };
+    if (width(left) >= widest)
+        return left;
+    // As many blanks as the gap takes, then a few one at a time for rounding
+    // and kerning; a text that blanks do not widen (one that measures nothing)
+    // would otherwise be padded for ever.
+    constexpr int STEPS = 8;
+    const int blank = width(" ");
+    QByteArray padded = left;
+    if (blank > 0)
+        padded += QByteArray((widest - width(left)) / blank, ' ');
+    for (int step = 0; step < STEPS && width(padded) < widest; ++step)
+        padded += ' ';
+    if (width(padded) >= widest) {
+        // No blank more than needed.
+        for (int step = 0;
+             step < STEPS && padded.size() > left.size() && width(padded.chopped(1)) >= widest;
+             ++step)
+            padded.chop(1);
+        return padded;
+    }
+    // Width says nothing: pad to the longest left part's length in characters.
+    const qsizetype characters = QString::fromUtf8(left).size();
+    return left + QByteArray(std::max<qsizetype>(0, longest - characters), ' ');
+}
+
 } // namespace
 
 const int g_platformGeneration = ComputePlatformGeneration();
@@ -185,19 +215,19 @@ bool COwnerDrawMenu::LoadMenu(LPCSTR name) {
 void COwnerDrawMenu::AlignAccelerators() {
     MenuTextSurface dc;
     int widest = -1;
+    qsizetype longest = 0; // in characters, the blank included
     for (const COwnerDrawMenuItem* record : m_items) {
-        const QByteArray left = LeftPart(record->GetText());
-        widest = std::max(widest, dc.Width(QString::fromUtf8(left + ' ')));
+        const QString left = QString::fromUtf8(LeftPart(record->GetText()) + ' ');
+        widest = std::max(widest, dc.Width(left));
+        longest = std::max(longest, left.size());
     }
     for (COwnerDrawMenuItem* record : m_items) {
         const QByteArray text = record->GetText();
         const qsizetype tab = text.indexOf('\t');
         if (tab < 0)
             continue;
-        QByteArray left = text.left(tab);
-        while (dc.Width(QString::fromUtf8(left)) < widest)
-            left += ' ';
-        record->SetText((left + text.mid(tab)).constData());
+        const QByteArray left = text.left(tab);
+        record->SetText((PadToWidth(dc, left, widest, longest) + text.mid(tab)).constData());
     }
 }
 

@@ -11,9 +11,15 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr int WAIT_MS = 40000;
@@ -39,6 +45,56 @@ struct NetCase {
     const char* json; // "key=value" the last command's JSON holds; may be empty
     const char* text; // a text its output holds; {port} stands for the server's port
     Meddle meddle = Meddle::None;
+};
+
+// A port of 127.0.0.1 that takes connections (the kernel's backlog) and
+// never answers them.
+class ListeningPort {
+public:
+    ListeningPort() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(m_fd, 8) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_nPort = ntohs(address.sin_port);
+    }
+    ~ListeningPort() { ::close(m_fd); }
+    ListeningPort(const ListeningPort&) = delete;
+    ListeningPort& operator=(const ListeningPort&) = delete;
+    int Fd() const { return m_fd; }
+    quint16 Port() const { return m_nPort; }
+    QString RawUrl() const { return QStringLiteral("socket://127.0.0.1:%1").arg(m_nPort); }
+
+private:
+    int m_fd = -1;
+    quint16 m_nPort = 0;
+};
+
+// A server on 127.0.0.1 that closes every connection as soon as it comes,
+// having sent nothing.
+class ClosingServer {
+public:
+    ClosingServer() {
+        m_thread = std::thread([this] {
+            for (int client; (client = ::accept(m_port.Fd(), nullptr, nullptr)) >= 0 && !m_bStop;)
+                ::close(client);
+        });
+    }
+    ~ClosingServer() {
+        m_bStop = true;
+        ::shutdown(m_port.Fd(), SHUT_RDWR);
+        m_thread.join();
+    }
+    quint16 Port() const { return m_port.Port(); }
+
+private:
+    ListeningPort m_port;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };
 
 class NetworkPort : public ::testing::TestWithParam<NetCase> {
@@ -68,8 +124,35 @@ protected:
     QTemporaryDir m_ports;
 };
 
-QString Expand(QString text, const CSerialServer& server, quint16 none) {
-    return text
+// What the tool says is said once, and a name it prints is short and inert.
+using NetworkPortTexts = NetworkPort;
+
+TEST_F(NetworkPortTexts, ANoticeForManyPortsIsToldOnceAndNamesAreEscapedAndCut) {
+    const ListeningPort first;
+    const ListeningPort second;
+    const CliRun two = RunCli({QStringLiteral("--port"), first.RawUrl(), QStringLiteral("--port"),
+                               second.RawUrl(), QStringLiteral("--timeout"), QStringLiteral("100"),
+                               QStringLiteral("read-address")});
+    EXPECT_EQ(two.code, 1) << two.Shown();
+    EXPECT_EQ(two.err.count(QStringLiteral("rfc2217://")), 1) << two.Shown();
+
+    const QString escape = QStringLiteral("/dev/\\x1b[31mred");
+    const CliRun coloured = RunCli({QStringLiteral("--port"), QStringLiteral("/dev/\x1b[31mred"),
+                                    QStringLiteral("read-address")});
+    EXPECT_EQ(coloured.code, 3);
+    EXPECT_FALSE(coloured.err.contains(QChar(0x1b))) << coloured.Shown();
+    EXPECT_TRUE(coloured.err.contains(escape)) << coloured.Shown();
+
+    const CliRun huge =
+        RunCli({QStringLiteral("--port"),
+                QStringLiteral("rfc2217://") + QString(130000, u'a') + QStringLiteral(":1"),
+                QStringLiteral("read-address")});
+    EXPECT_EQ(huge.code, 2);
+    EXPECT_LT(huge.err.size(), 2000) << huge.err.left(300).toStdString();
+}
+
+QString Expand(QString text, const CSerialServer& server, quint16 none, quint16 closing = 0) {
+    return text.replace(QStringLiteral("{closing}"), QStringLiteral("127.0.0.1:%1").arg(closing))
         .replace(QStringLiteral("{rfc-as-raw}"),
                  QStringLiteral("socket://127.0.0.1:%1").arg(server.RfcPort()))
         .replace(QStringLiteral("{rfc}"), server.RfcUrl())
@@ -87,8 +170,13 @@ TEST_P(NetworkPort, ServesTheCase) {
                                QString::fromUtf8(c.sim).split(u' ', Qt::SkipEmptyParts));
     ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
     const quint16 none = CSerialServer::FreePort();
+    const ClosingServer closing;
+    ASSERT_NE(closing.Port(), 0);
     // COM5 stands for the RFC 2217 port, as an operator's link would.
     ASSERT_TRUE(QFile::link(server.RfcUrl(), m_ports.filePath(QStringLiteral("COM5"))));
+    // COM4 stands for a mistyped URL: absent, and listed with what is wrong.
+    ASSERT_TRUE(QFile::link(QStringLiteral("rfc2217://127.0.0.1:99999"),
+                            m_ports.filePath(QStringLiteral("COM4"))));
 
     QTcpSocket first;
     if (c.meddle == Meddle::HoldFirst) {
@@ -104,7 +192,7 @@ TEST_P(NetworkPort, ServesTheCase) {
         server.SignalServer(SIGKILL);
     };
     CliRun run;
-    const QStringList commands = Expand(QString::fromUtf8(c.args), server, none)
+    const QStringList commands = Expand(QString::fromUtf8(c.args), server, none, closing.Port())
                                      .split(QStringLiteral(" ; "), Qt::SkipEmptyParts);
     for (int i = 0; i < commands.size(); ++i) {
         const bool last = i + 1 == commands.size();
@@ -160,6 +248,24 @@ const NetCase CASES[] = {
      1, "error_kind=lost", "127.0.0.1:{port}", Meddle::KillWhenConnected},
     {"OnePortNamedTwice", "", "--port {rfc} --port {rfc-as-raw} read-address", 2, "",
      "127.0.0.1:{port}"},
+    // A mistyped URL is usage, never a missing device; the link to one is listed with why.
+    {"AUrlWithOneSlashIsUsage", "", "--port rfc2217:/127.0.0.1:{port} read-address", 2, "", "//"},
+    {"ATelnetUrlIsUsage", "", "--port telnet://127.0.0.1:{port} read-address", 2, "", "telnet://"},
+    {"PortsListsALinkToABadUrlWithWhy", "", "ports --json", 0, "",
+     R"("error_kind":"url","kind":"port","port":"COM4")"},
+    // Two spellings of one host are one server: refused before anything connects.
+    {"OneServerAsAddressAndName", "", "--port {rfc} --port rfc2217://localhost:{port} read-address",
+     2, "", "127.0.0.1:{port}"},
+    {"OneServerAsShortIpv4", "", "--port socket://127.1:{port} --port {rfc} read-address", 2, "",
+     "socket://127.1:{port}"},
+    {"OneServerAsTwoIpv6Spellings", "",
+     "--port rfc2217://[::1]:2001 --port rfc2217://[0:0::1]:2001 read-address", 2, "",
+     "[::1]:2001"},
+    // A server that closes at connect is a port that did not open, in either URL form.
+    {"ClosedAtConnectOverRfc2217", "", "--port rfc2217://{closing} --json read-address", 3,
+     "error_kind=open", ""},
+    {"ClosedAtConnectOverSocket", "", "--port socket://{closing} --json read-address", 3,
+     "error_kind=open", ""},
     {"FindOverSocketIsUsage", "", "--port {raw} find", 2, "", "socket://"},
     {"SetBaudOverSocketWarns", "", "--port {raw} --no-wait set-baud 38400", 0, "", "38400"},
     {"HelpTellsTheUrlsAndThePlainTextOnTheWire", "", "--help", 0, "", "ssh -N -L"},

@@ -10,7 +10,10 @@
 #include "serial/SystemErrors.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -484,7 +488,8 @@ TEST_F(SensorLink, ASystemErrorOfTheOpenIsToldInChineseWithTheSystemsText) {
 }
 
 TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText) {
-    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM}) {
+    for (const int error : {EACCES, EBUSY, EIO, ENOENT, ENODEV, ENXIO, EPERM, EFBIG, ENOSPC, EDQUOT,
+                            EROFS, EMFILE, ENFILE}) {
         const QString text = SystemErrorText(error);
         const QString system = qt_error_string(error);
         SCOPED_TRACE(system.toStdString());
@@ -495,6 +500,36 @@ TEST(SystemErrors, TheErrorsAnOpenMeetsHaveWordsOfTheirOwnAndKeepTheSystemsText)
         EXPECT_EQ(SystemErrorText(system), text);
     }
     EXPECT_EQ(SystemErrorText(EINVAL), qt_error_string(EINVAL));
+    // Out of descriptors, the limit is named where it can be raised.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_TRUE(
+        SystemErrorText(EMFILE).contains(QStringLiteral("%1（ulimit -n）").arg(limit.rlim_cur)))
+        << SystemErrorText(EMFILE).toStdString();
+    // A network port opened with no descriptor left says so, not "Out of resources".
+    // (Not in the sanitizer tree: its runtime needs descriptors of its own to
+    // check the line's construction, and reports an error without them.)
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::string opened = RunInChild(false, [] {
+        CMSComm comm;
+        // Every descriptor taken, under a limit a little above those open now.
+        rlimit few{};
+        getrlimit(RLIMIT_NOFILE, &few);
+        const int lowest = dup(0);
+        few.rlim_cur = static_cast<rlim_t>(lowest + 8);
+        setrlimit(RLIMIT_NOFILE, &few);
+        while (dup(0) >= 0) {
+        }
+        comm.SetDevice(QStringLiteral("socket://127.0.0.1:9"));
+        try {
+            comm.SetPortOpen(true);
+            return std::string("opened");
+        } catch (const CCommError& e) {
+            return e.Text().toStdString();
+        }
+    });
+    EXPECT_NE(opened.find("ulimit -n"), std::string::npos) << opened;
+#endif
     EXPECT_EQ(SystemErrorText(QStringLiteral("Something else")), QStringLiteral("Something else"));
 }
 
@@ -585,6 +620,123 @@ TEST(RealUart, ARateTheUartCannotMakeIsRefusedWithWhatItRunsAt) {
             << e.what();
         EXPECT_FALSE(e.Text().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << e.what();
         EXPECT_FALSE(comm.GetPortOpen());
+    }
+}
+// A server that sends far more than the kernel's buffers hold: while the
+// bytes are not taken, reading pauses at the limit and the server is held
+// back; taken, every byte arrives once and in order.
+TEST(ReadAhead, AFloodWaitsInTheLineWhileItsBytesAreNotTaken) {
+    constexpr qint64 TOTAL = 24 * 1024 * 1024;
+    constexpr int LIMIT = 16 * 1024;
+    const auto byteAt = [](qint64 i) { return static_cast<char>(i % 251); };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket* peer = nullptr;
+    qint64 sent = 0;
+    const auto sendMore = [&] {
+        while (sent < TOTAL && peer->bytesToWrite() < 1024 * 1024) {
+            QByteArray chunk(64 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < chunk.size(); ++i)
+                chunk[i] = byteAt(sent + i);
+            sent += peer->write(chunk);
+        }
+    };
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::bytesWritten, sendMore);
+        sendMore();
+    });
+
+    CMSComm comm;
+    comm.SetDevice(QStringLiteral("socket://127.0.0.1:%1").arg(server.serverPort()));
+    comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+    comm.SetPortOpen(true);
+    comm.SetRThreshold(1);
+    comm.SetInputLen(4096);
+    comm.SetReadAheadLimit(LIMIT);
+    int events = 0;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] { ++events; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.IsReadPaused(); }, WAIT_MS));
+    // The server fills what the kernel holds and then waits.
+    qint64 before = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const bool still = sent == before;
+            before = sent;
+            QTest::qWait(50);
+            return still;
+        },
+        WAIT_MS));
+    EXPECT_LT(sent, TOTAL);
+    EXPECT_TRUE(comm.IsReadPaused());
+    EXPECT_LE(comm.InBufferCount(), LIMIT + CNetworkLine::READ_CHUNK);
+    EXPECT_GT(events, 0); // the bytes were told, only not taken
+
+    // A loop of its own: the test's waiting sleeps between passes.
+    QEventLoop loop;
+    QTimer::singleShot(4 * WAIT_MS, &loop, &QEventLoop::quit);
+    QByteArray received;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        const ByteVector bytes = comm.GetInput();
+        received.append(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<qsizetype>(bytes.size()));
+        EXPECT_LE(comm.InBufferCount(), LIMIT + CNetworkLine::READ_CHUNK);
+        if (received.size() + 4096 >= TOTAL)
+            loop.quit();
+    });
+    comm.GetInput(); // one piece by hand: what follows comes by events
+    loop.exec();
+    ASSERT_EQ(received.size() + 4096, TOTAL);
+    QByteArray expected(TOTAL - 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = byteAt(i + 4096);
+    EXPECT_TRUE(received == expected);
+    comm.SetPortOpen(false);
+}
+// What an rfc2217:// open that does not end in time says: a server that
+// speaks telnet too slowly is told so, one that says nothing may be no RFC
+// 2217 port at all.
+TEST(NetworkOpen, AnOpenThatRunsOutOfTimeSaysWhatTheServerDid) {
+    struct Case {
+        const char* name;
+        int everyMs; // one byte of telnet negotiation this often; 0 sends nothing
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a server that sends one byte at a time", 50, "太慢"},
+        {"a server that says nothing", 0, "它可能不是 RFC 2217 端口"},
+    };
+    CNetworkLine::Periods shortened;
+    shortened.openLimitMs = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QTimer drip;
+        int sent = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            QObject::connect(&drip, &QTimer::timeout, peer, [&sent, peer] {
+                static const char offer[] = {'\xff', '\xfb', '\x00'}; // IAC WILL BINARY
+                peer->write(&offer[sent++ % 3], 1);
+            });
+            if (c.everyMs > 0)
+                drip.start(c.everyMs);
+        });
+        CMSComm comm;
+        comm.SetNetworkPeriods(shortened);
+        comm.SetDevice(QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.serverPort()));
+        QString error;
+        bool ended = false;
+        QObject::connect(&comm, &CMSComm::PortOpenEnded, [&](const QString& text) {
+            ended = true;
+            error = text;
+        });
+        comm.StartPortOpen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, WAIT_MS));
+        EXPECT_FALSE(comm.GetPortOpen());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.text))) << error.toStdString();
     }
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "serial/ComNames.h"
 #include "serial/CPortScanner.h"
+#include "serial/NetworkAddress.h"
 #include "serial/PortList.h"
 #include "serial/PortLock.h"
+#include "serial/ShownName.h"
 #include "sim/PseudoTerminal.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/Nobody.h"
@@ -113,7 +115,8 @@ TEST(ComNames, OnlyTheOneSpellingOfAComNumberIsAComName) {
         EXPECT_EQ(name.kind, c.kind) << c.text;
         EXPECT_EQ(name.nCom, c.com) << c.text;
         if (c.kind == Kind::Refused) {
-            EXPECT_TRUE(name.strReason.contains(u'“' + text + u'”') || text.isEmpty())
+            // Named as messages show names: controls escaped.
+            EXPECT_TRUE(name.strReason.contains(u'“' + ShownName(text) + u'”') || text.isEmpty())
                 << c.text << " -> " << name.strReason.toStdString();
         } else {
             EXPECT_EQ(name.strName, QString::fromUtf8(c.name)) << c.text;
@@ -142,6 +145,63 @@ TEST_F(PortDirectory, MisnamedLinksAreToldAndMapNothing) {
     EXPECT_EQ(ComDevicePath(3), device);
 }
 
+// A name meant as a URL that is not right is refused saying what looks
+// wrong, never taken for a device; so is a name with a blank at either end.
+TEST(ComNames, AMistypedUrlIsRefusedSayingWhatLooksWrong) {
+    const struct {
+        const char* text;
+        const char* why; // a piece of the reason
+    } cases[] = {
+        {" rfc2217://127.0.0.1:2001", "开头有空格"},
+        {"socket://127.0.0.1:2001 ", "结尾有空格"},
+        {"rfc2217:/127.0.0.1:2001", "rfc2217: 之后应是两个斜杠 //"},
+        {"Socket:127.0.0.1:2001", "socket: 之后应是两个斜杠 //"},
+        {"telnet://127.0.0.1:2001", "本工具不接受 telnet:// 形式"},
+        {"loop://", "本工具不接受 loop:// 形式"},
+        {"rfc2217://", "缺少主机和端口"},
+        {"rfc2217://127.0.0.1:99999", "99999"},
+        {"rfc2217://127.0.0.1:2001/x", "路径"},
+        {" COM3", "空格"},
+        {"/dev/ttyUSB0\t", "空格"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CPortName name = ClassifyPortName(QString::fromUtf8(c.text));
+        EXPECT_TRUE(name.IsRefused());
+        EXPECT_TRUE(name.strReason.contains(QString::fromUtf8(c.why)))
+            << name.strReason.toStdString();
+        // Every refusal of a URL names the two forms the tool takes.
+        if (CNetworkAddress::IsNetworkPortName(QString::fromUtf8(c.text))) {
+            EXPECT_TRUE(name.strReason.contains(QStringLiteral("rfc2217://主机:端口")) &&
+                        name.strReason.contains(QStringLiteral("socket://主机:端口")))
+                << name.strReason.toStdString();
+        }
+    }
+    // What looks like no URL stays a device: a path with a colon in it.
+    EXPECT_EQ(ClassifyPortName(QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-port0")).kind,
+              CPortName::Kind::Device);
+}
+
+// Names as messages show them: escaped controls, cut after the limit.
+TEST(ComNames, ShownNamesAreEscapedAndCut) {
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {QStringLiteral("/dev/\x1b[31mred"), QStringLiteral("/dev/\\x1b[31mred")},
+        {QStringLiteral("a\nb\rc\x7f"), QStringLiteral("a\\x0ab\\x0dc\\x7f")},
+        {QString::fromUtf8("x\u202ey\u009b"), QStringLiteral("x\\u202ey\\x9b")},
+        {QStringLiteral("C:\\COM1"), QStringLiteral("C:\\\\COM1")},
+        {QStringLiteral("串口"), QStringLiteral("串口")},
+        {QString(SHOWN_NAME_MAX, u'x'), QString(SHOWN_NAME_MAX, u'x')},
+        {QString(131071, u'x'),
+         QString(SHOWN_NAME_MAX, u'x') + QStringLiteral("…（共 131071 个字符）")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownName(c.name), c.shown) << c.name.left(40).toStdString();
+}
+
 TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
     CPseudoTerminal& pty = Plug(3);
     EXPECT_EQ(ComDevicePath(3), QString::fromStdString(pty.SlavePath()));
@@ -156,6 +216,16 @@ TEST_F(PortDirectory, LinkWinsAndOnlyUsableTerminalsArePresent) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     LinkTo(6, fifo);
     EXPECT_FALSE(IsComPortPresent(6)) << "a FIFO is no port (and is never opened)";
+
+    // A link to a URL that is not right is absent, its target taken as written.
+    for (const QString& url :
+         {QStringLiteral("rfc2217://127.0.0.1:99999"), QStringLiteral("telnet://127.0.0.1:2001")}) {
+        LinkTo(7, url);
+        EXPECT_EQ(ComDevicePath(7), url);
+        EXPECT_FALSE(IsComPortPresent(7)) << url.toStdString();
+    }
+    LinkTo(7, QStringLiteral("socket://127.0.0.1:2001"));
+    EXPECT_TRUE(IsComPortPresent(7));
 
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);

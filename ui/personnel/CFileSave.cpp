@@ -1,6 +1,11 @@
 #include "ui/personnel/CFileSave.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +42,103 @@ mode_t CurrentUmask() {
 }
 
 constexpr int TEMPORARY_SUFFIX = 6; // the XXXXXX of mkostemp
+
+QByteArray CopyBeside(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + '.' + target.mid(slash + 1) + ".before-save";
+}
+
+// The user's state folder for the program: $XDG_STATE_HOME (when absolute) or
+// ~/.local/state, then qln72t-setup.
+QByteArray StateFolder() {
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (!base.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return {};
+        base = home + "/.local/state";
+    }
+    return base + "/qln72t-setup";
+}
+
+// The copy under the state folder, named by the file's whole path so that
+// files of one name in two folders keep a copy each.
+QByteArray CopyInState(const QByteArray& target) {
+    const QByteArray state = StateFolder();
+    char folder[PATH_MAX];
+    if (state.isEmpty() || ::realpath(FolderOf(target).constData(), folder) == nullptr)
+        return {};
+    const QByteArray whole = QByteArray(folder) + '/' + target.mid(target.lastIndexOf('/') + 1);
+    QByteArray name = whole.toPercentEncoding() + ".before-save";
+    if (name.size() > NAME_MAX)
+        name = QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex() + ".before-save";
+    return state + '/' + name;
+}
+
+bool CopyContent(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+void SyncFolder(const QByteArray& path) {
+    const int folder = ::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// A complete copy of the file at copy, or false with nothing left there: it
+// is made under another name and renamed once on disk.
+bool CopyFile(const QByteArray& file, const QByteArray& copy) {
+    const int from = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    QByteArray name = copy + '-' + QByteArray(TEMPORARY_SUFFIX, 'X');
+    const int to = ::mkostemp(name.data(), O_CLOEXEC);
+    bool made = to >= 0 && CopyContent(from, to) && ::fsync(to) == 0;
+    if (to >= 0)
+        made = ::close(to) == 0 && made;
+    ::close(from);
+    made = made && ::rename(name.constData(), copy.constData()) == 0;
+    if (!made) {
+        if (to >= 0)
+            ::unlink(name.constData());
+        return false;
+    }
+    SyncFolder(copy);
+    return true;
+}
+
+// Every missing folder of the path, for this user alone.
+bool MakeFolders(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? path : path.left(slash);
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            return true;
+    }
+}
+
+bool IsRegularFile(const QByteArray& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 } // namespace
 
 CFileSave::~CFileSave() {
@@ -48,8 +150,43 @@ QByteArray CFileSave::TemporaryPrefix(const QByteArray& path) {
     return path.left(slash + 1) + '.' + path.mid(slash + 1) + ".save-";
 }
 
+QByteArray CFileSave::FindCopy(const QByteArray& path) {
+    const QByteArray target = FollowLinks(path);
+    for (const QByteArray& copy : {CopyBeside(target), CopyInState(target)}) {
+        if (IsRegularFile(copy))
+            return copy;
+    }
+    return {};
+}
+
+void CFileSave::RemoveCopies() {
+    // Once the file holds a complete save, no copy of an older content is needed.
+    for (const QByteArray& copy : {CopyBeside(m_strTarget), CopyInState(m_strTarget)}) {
+        if (IsRegularFile(copy) && ::unlink(copy.constData()) == 0)
+            SyncFolder(copy);
+    }
+    m_strCopy.clear();
+}
+
+bool CFileSave::KeepCopy() {
+    m_strCopy = FindCopy(m_strTarget);
+    if (!m_strCopy.isEmpty())
+        return true;
+    const QByteArray beside = CopyBeside(m_strTarget);
+    if (CopyFile(m_strTarget, beside)) {
+        m_strCopy = beside;
+        return true;
+    }
+    const QByteArray inState = CopyInState(m_strTarget);
+    if (inState.isEmpty() || !MakeFolders(FolderOf(inState)) || !CopyFile(m_strTarget, inState))
+        return false;
+    m_strCopy = inState;
+    return true;
+}
+
 bool CFileSave::Open(const QByteArray& path) {
     Abandon();
+    m_strCopy.clear();
     m_strTarget = FollowLinks(path);
     struct stat info {};
     const bool exists = ::stat(m_strTarget.constData(), &info) == 0;
@@ -73,6 +210,10 @@ bool CFileSave::Open(const QByteArray& path) {
 
 bool CFileSave::OpenInPlace() {
     m_strTemporary.clear();
+    m_strCopy.clear();
+    struct stat old {};
+    if (::stat(m_strTarget.constData(), &old) == 0 && !KeepCopy())
+        return false;
     const int fd = ::open(m_strTarget.constData(),
                           O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -139,9 +280,17 @@ bool CFileSave::Commit() {
     }
     if (IsInPlace()) {
         // A failed close can also mean that written data never reached the disk.
+        const bool stored = ::fsync(m_fd) == 0;
+        const int error = errno;
         const bool closed = ::close(m_fd) == 0;
         m_fd = -1;
-        return closed;
+        if (!stored || !closed) {
+            if (!stored)
+                errno = error;
+            return false;
+        }
+        RemoveCopies();
+        return true;
     }
     const bool stored = ::fsync(m_fd) == 0;
     int error = errno;
@@ -158,12 +307,8 @@ bool CFileSave::Commit() {
     }
     m_strTemporary.clear();
     // The new name itself reaches the disk with the folder.
-    const int folder =
-        ::open(FolderOf(m_strTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolder(m_strTarget);
+    RemoveCopies();
     return true;
 }
 

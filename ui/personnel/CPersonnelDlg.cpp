@@ -6,12 +6,13 @@
 #include "platform/window/CDataExchange.h"
 #include "platform/window/MessageBoxService.h"
 #include "res/ResourceIds.h"
+#include "serial/SystemErrors.h"
 #include "ui/personnel/CFileSave.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -69,11 +70,19 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// The file-error report of an interrupted save, naming the file and the cause.
-[[noreturn]] void ThrowFileError(int error) {
-    const QString text =
-        QStringLiteral("写入文件“%1”时出错，保存未完成：%2")
-            .arg(CPersonnelDlg::s_strFileName, QString::fromLocal8Bit(std::strerror(error)));
+// Where the old content of the file waits, told so that it can be put back.
+QString CopyNote(const QByteArray& copy) {
+    return copy.isEmpty() ? QString()
+                          : QStringLiteral("原来的内容留在“%1”，下次保存成功后删除。")
+                                .arg(QFileInfo(QFile::decodeName(copy)).absoluteFilePath());
+}
+
+// The file-error report of an interrupted save, naming the file, the cause
+// and where the old content is kept.
+[[noreturn]] void ThrowFileError(int error, const QByteArray& copy) {
+    const QString text = QStringLiteral("写入文件“%1”时出错，保存未完成：%2。")
+                             .arg(CPersonnelDlg::s_strFileName, SystemErrorText(error)) +
+                         CopyNote(copy);
     throw std::runtime_error(text.toStdString());
 }
 } // namespace
@@ -135,6 +144,12 @@ bool CPersonnelDlg::OnInitDialog() {
         entry.button.OffsetColor(CIconButton::ColorBackIn, kButtonHoverLighten, true);
     }
 
+    // A save that was killed while it wrote in place left the old content.
+    const QByteArray copy = CFileSave::FindCopy(QFile::encodeName(s_strFileName));
+    if (!copy.isEmpty())
+        ShowNotice(QStringLiteral("上次保存“%1”没有完成：").arg(s_strFileName) + CopyNote(copy),
+                   GetWindow());
+
     // The platform puts the focus on the first tab stop, the list.
     return true;
 }
@@ -181,9 +196,9 @@ void CPersonnelDlg::OnButtonSave() {
     if (!written) {
         const int writeError = errno;
         save.Abandon();
-        ThrowFileError(writeError);
+        ThrowFileError(writeError, save.CopyPath());
     }
     if (!save.Commit())
-        ThrowFileError(errno);
+        ThrowFileError(errno, save.CopyPath());
     ShowNotice(QStringLiteral("保存成功!"), GetWindow());
 }

@@ -119,6 +119,42 @@ TEST_F(OwnerDrawMenu, TheAcceleratorPartStartsPastTheWidestLeftPart) {
     EXPECT_EQ(QString::fromUtf8(file->m_items[2]->GetText()), QStringLiteral("退出(&X)"));
 }
 
+// Left parts that padding by width alone would pad for ever or not at all:
+// each tabbed text ends up at least as wide as the widest left part and a
+// blank, or, when blanks do not widen it, as long in characters.
+struct AlignCase {
+    const char* name;
+    const char16_t* tabbed;
+};
+
+class AlignAcceleratorsOf : public OwnerDrawMenu,
+                            public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(AlignAcceleratorsOf, EndsWithTheAcceleratorPastTheWidestLeftPart) {
+    COwnerDrawMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendOwnerDrawnItem(GetParam().tabbed, 0, 100, -1);
+    menu.AppendOwnerDrawnItem(u"WWWWWWWW", 0, 101, -1);
+    menu.AlignAccelerators();
+    const QString widestLeft = QStringLiteral("WWWWWWWW ");
+    const QString tabbed = QString::fromUtf8(menu.m_items[0]->GetText());
+    const qsizetype tab = tabbed.indexOf('\t');
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(tabbed.mid(tab), QStringLiteral("\tA"));
+    const QString left = tabbed.left(tab);
+    const QString given = QString::fromUtf16(GetParam().tabbed);
+    EXPECT_TRUE(left.startsWith(given.left(given.indexOf('\t'))));
+    EXPECT_TRUE(TextWidth(left) >= TextWidth(widestLeft) || left.size() == widestLeft.size())
+        << left.size() << " characters, " << TextWidth(left) << " px";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlignAcceleratorsOf,
+                         ::testing::Values(AlignCase{"EmptyLeftPart", u"\tA"},
+                                           AlignCase{"MeasuresNothing", u"\u009c\tA"},
+                                           AlignCase{"ControlThenText", u"\u009cab\tA"},
+                                           AlignCase{"WiderThanTheRest", u"WWWWWWWWWWWW\tA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OwnerDrawMenu, APopUpsLastItemCanCloseTwoMenusAndEndTheTemplate) {
     COwnerDrawMenu menu;
     ASSERT_TRUE(menu.LoadMenu(IDM_CLOSES_TWO));

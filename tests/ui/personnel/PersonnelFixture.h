@@ -56,6 +56,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_strPreviousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        // Copies that in-place saves keep go here, never to the user's own folder.
+        m_bStateWasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        m_previousState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(StateFolder()));
         m_previousAnswerer = SetMessageBoxAnswerer([this](const MessageBoxRequest& request) {
             m_boxes.push_back(request);
             return 1;
@@ -69,7 +73,13 @@ protected:
         m_dlg.DestroyWindow();
         SetMessageBoxAnswerer(m_previousAnswerer);
         QDir::setCurrent(m_strPreviousDir);
+        if (m_bStateWasSet)
+            qputenv("XDG_STATE_HOME", m_previousState);
+        else
+            qunsetenv("XDG_STATE_HOME");
     }
+
+    QString StateFolder() const { return m_dir.filePath(QStringLiteral("state")); }
 
     void Click(int id) {
         auto* button = qobject_cast<QAbstractButton*>(m_dlg.GetDlgItem(id));
@@ -106,6 +116,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_strPreviousDir;
+    QByteArray m_previousState;
+    bool m_bStateWasSet = false;
     MessageBoxAnswerer m_previousAnswerer;
     std::vector<MessageBoxRequest> m_boxes;
     CPersonnelDlg m_dlg;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -273,6 +274,25 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// A save in a child process, as nobody when asked, that the file-size
+// signal's default ends in the middle of the second row.
+::testing::AssertionResult SaveKilledPartway(bool asNobody, const std::function<void()>& click) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asNobody && !BecomeNobody())
+            ::_exit(2);
+        const LimitedFileSize limit(Fitting().size(), true);
+        click();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child)
+        return ::testing::AssertionFailure() << "no child";
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ)
+        return ::testing::AssertionFailure() << "the child ended with status " << status;
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 // A save that fails partway leaves the old file exactly as it was (or no file
@@ -298,6 +318,7 @@ TEST_F(PersonnelTest, SaveThatFailsPartwayLeavesTheOldFileAndReportsIt) {
         EXPECT_TRUE(box.text.contains(CPersonnelDlg::s_strFileName)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
             << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("文件太大"))) << box.text.toStdString();
         EXPECT_EQ(box.caption, ApplicationName());
         EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     }
@@ -307,16 +328,7 @@ TEST_F(PersonnelTest, SaveThatFailsPartwayLeavesTheOldFileAndReportsIt) {
 // file stands as it was; the next save removes what the killed one left.
 TEST_F(PersonnelTest, SaveKilledPartwayLeavesTheOldFileAndTheNextSaveTidiesUp) {
     WriteFile(FilePath(), "old list\r\n");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const LimitedFileSize limit(Fitting().size(), true);
-        Click(IDC_PERSONNEL_SAVE);
-        ::_exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_TRUE(SaveKilledPartway(false, [this] { Click(IDC_PERSONNEL_SAVE); }));
     EXPECT_EQ(FileBytes(), QByteArray("old list\r\n"));
     ASSERT_EQ(Leftovers(FilePath()).size(), 1);
 
@@ -394,6 +406,93 @@ TEST_F(PersonnelTest, SaveWritesInPlaceWhereANewFileWouldChangeWhatThereIs) {
     EXPECT_EQ(Leftovers(FilePath()), QStringList());
 }
 
+// Written in place and killed partway, a save leaves a copy of the old
+// content where this user may write: beside the file, or under the state
+// folder where the folder takes no new file. The next start of the window
+// says where it is, a save that fails says so again and keeps it, and the
+// first save that succeeds removes it.
+TEST_F(PersonnelTest, AKilledInPlaceSaveKeepsTheOldContentAndTellsWhereUntilASaveSucceeds) {
+    const bool root = RunningAsRoot();
+    struct Case {
+        const char* what;
+        bool lockedFolder; // the file's folder takes no new file
+        bool othersFile;   // root only: the file belongs to nobody
+    };
+    const Case cases[] = {
+        {"a file with a second hard link", false, false},
+        {"a folder that takes no new file", true, false},
+        {"another user's file", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.othersFile && !root)
+            continue;
+        const QString folder = m_dir.filePath(QString::fromUtf8(c.what).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(StateFolder()));
+        const QString file = folder + u'/' + CPersonnelDlg::s_strFileName;
+        const QByteArray name = QFile::encodeName(file);
+        WriteFile(file, "old list\r\n");
+        const bool asNobody = c.lockedFolder && root;
+        if (c.othersFile || asNobody) {
+            ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        }
+        if (asNobody) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(StateFolder()).constData(), 65534, 65534), 0);
+        }
+        if (!c.lockedFolder && !c.othersFile) {
+            ASSERT_EQ(::link(name.constData(), QFile::encodeName(folder + "/second").constData()),
+                      0);
+        }
+        if (c.lockedFolder) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        }
+        ASSERT_TRUE(QDir::setCurrent(folder));
+
+        ASSERT_TRUE(SaveKilledPartway(asNobody, [this] { Click(IDC_PERSONNEL_SAVE); }));
+        QFile partial(file);
+        ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+        EXPECT_NE(partial.readAll(), QByteArray("old list\r\n")) << "not written in place";
+        const QString copy = QFile::decodeName(CFileSave::FindCopy(name));
+        EXPECT_EQ(QFileInfo(copy).path(),
+                  c.lockedFolder ? StateFolder() + QStringLiteral("/qln72t-setup") : folder);
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << copy.toStdString();
+        EXPECT_EQ(kept.readAll(), QByteArray("old list\r\n"));
+
+        m_boxes.clear();
+        {
+            CPersonnelDlg next;
+            ASSERT_TRUE(next.Create());
+            next.DestroyWindow();
+        }
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.contains(copy)) << m_boxes[0].text.toStdString();
+
+        m_boxes.clear();
+        {
+            const LimitedFileSize limit(Fitting().size());
+            Click(IDC_PERSONNEL_SAVE);
+        }
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.contains(copy)) << m_boxes[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(copy));
+
+        m_boxes.clear();
+        Click(IDC_PERSONNEL_SAVE);
+        EXPECT_EQ(BoxTexts(), std::vector<QString>{"保存成功!"});
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll().toHex(' '), ExpectedFile({0, 1, 2, 3}).toHex(' '));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(CFileSave::FindCopy(name), QByteArray());
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
 // A folder that takes no new file, and a read-only file in it, as a user
 // root's rights do not reach (nobody, when the tests run as root).
 TEST_F(PersonnelTest, AFolderThatTakesNoNewFileIsWrittenInPlaceAndAReadOnlyFileIsRefused) {
@@ -402,10 +501,13 @@ TEST_F(PersonnelTest, AFolderThatTakesNoNewFileIsWrittenInPlaceAndAReadOnlyFileI
     const QByteArray file = QFile::encodeName(folder + "/" + CPersonnelDlg::s_strFileName);
     WriteFile(QFile::decodeName(file), "old");
     const bool root = RunningAsRoot();
+    // The copy of the old content goes to the state folder.
+    ASSERT_TRUE(QDir().mkpath(StateFolder()));
     if (root) {
         ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
         ASSERT_EQ(::chown(file.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(StateFolder()).constData(), 65534, 65534), 0);
     }
     ASSERT_EQ(::chmod(file.constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
