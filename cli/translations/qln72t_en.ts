@@ -1329,6 +1329,13 @@ and the other commands.</translation>
     </message>
 </context>
 <context>
+    <name>CShownName</name>
+    <message>
+        <source>…（共 %1 个字符）</source>
+        <translation>… (%1 characters in all)</translation>
+    </message>
+</context>
+<context>
     <name>CSystemError</name>
     <message>
         <source>没有访问权限</source>
@@ -1368,7 +1375,7 @@ and the other commands.</translation>
     </message>
     <message>
         <source>超出了这个用户的磁盘配额</source>
-        <translation>this user's disk quota is used up</translation>
+        <translation>this user&apos;s disk quota is used up</translation>
     </message>
     <message>
         <source>文件系统是只读的</source>
@@ -1385,13 +1392,6 @@ and the other commands.</translation>
     <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>CShownName</name>
-    <message>
-        <source>…（共 %1 个字符）</source>
-        <translation>… (%1 characters in all)</translation>
     </message>
 </context>
 </TS>
