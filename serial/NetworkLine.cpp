@@ -174,7 +174,8 @@ void CNetworkLine::WaitForOpen() {
     QHostAddress literal;
     if (m_state == State::Connecting && m_socket.state() == QAbstractSocket::UnconnectedState &&
         !literal.setAddress(m_address.host)) {
-        const std::optional<QHostInfo> info = LookUpHostWithin(m_address.host, m_periods.openLimitMs);
+        const std::optional<QHostInfo> info =
+            LookUpHostWithin(m_address.host, m_periods.openLimitMs);
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
                          .arg(Seconds(m_periods.openLimitMs), ShownName(m_address.host)));

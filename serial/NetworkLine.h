@@ -127,7 +127,6 @@ private:
     // The server closed the connection before the port was open.
     QString ClosedAtOpenText() const;
 
-
     CNetworkAddress m_address;
     Periods m_periods;
     QTcpSocket m_socket;
