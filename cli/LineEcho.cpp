@@ -40,8 +40,17 @@ bool CLineEcho::IsEcho(const ByteVector& frame, const CExchange& exchange) {
     return true;
 }
 
+namespace {
+// What an echoing line is, as every text about one says it.
+QString EchoingLineText() {
+    return CCli::tr("线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器）");
+}
+} // namespace
+
 QString CLineEcho::Note() const {
-    return m_bEchoes ? CCli::tr("；线路把发出的数据原样送回（回环插头，或听得见自己发送的 "
-                                "RS-485 适配器），送回的数据不算应答")
-                     : QString();
+    return m_bEchoes ? CCli::tr("；%1，送回的数据不算应答").arg(EchoingLineText()) : QString();
+}
+
+QString CLineEcho::WaitingText() {
+    return CCli::tr("%1，后面没有传感器应答").arg(EchoingLineText());
 }

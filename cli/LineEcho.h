@@ -23,6 +23,9 @@ public:
     bool IsEcho(const ByteVector& frame, const CExchange& exchange);
     // Said after a result on a line that echoes; empty on any other.
     QString Note() const;
+    // Said while a port waits for a sensor on a line that echoes, with no
+    // sensor answering behind it.
+    static QString WaitingText();
 
 private:
     bool m_bEchoes = false;

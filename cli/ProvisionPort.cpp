@@ -100,6 +100,9 @@ void CProvisionPort::OnPollTick() {
             TryOpen();
         break;
     case State::Waiting:
+        // The last poll came back as it went, and no sensor took it for its own.
+        if (m_echo.Echoes())
+            Tell(CLineEcho::WaitingText() + CCli::tr("（继续等待）"));
         if (!RestsNow())
             Poll();
         break;

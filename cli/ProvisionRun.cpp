@@ -241,7 +241,7 @@ void CProvisionRun::FollowPorts() {
             continue;
         }
         // Its own lock makes an open port look held, so only one that is away is judged.
-        if ((*it)->IsAway() && !ProbeComPort(n).bUsable) {
+        if ((*it)->IsAway() && !ProbeComPort(n, false).bUsable) {
             if (!m_letGo.contains(name)) {
                 m_letGo << name;
                 OnNotice(**it, CCli::tr("已拔下，接回时再用"));

@@ -314,13 +314,16 @@ void CMSComm::OpenPort(bool wait) {
         throw CCommError(PortLockRefusalText(PortLabel(), lock));
     // A living holder is never overridden, by root either: the serial library
     // takes a lock file it cannot read for stale and removes it, and knows
-    // nothing of kernel locks. Asked before the library touches the lock.
-    if (const std::optional<CPortHolder> holder = FindPortHolder(device, lock))
+    // nothing of kernel locks. Asked before the library touches the lock,
+    // and a lock file's holder before the device is opened at all.
+    if (const std::optional<CPortHolder> holder = FindLockFileHolder(device, lock))
+        throw CCommError(PortHolderText(PortLabel(), *holder));
+    const CExclusiveCheck exclusiveCheck(device);
+    if (const std::optional<CPortHolder> holder = FindKernelLockHolder(device, &exclusiveCheck))
         throw CCommError(PortHolderText(PortLabel(), *holder));
     // A stale lock means the run that set the exclusive mode was killed; the
     // mode stays on a pseudo-terminal whose other side is still open, and
     // tells of no living holder then.
-    const CExclusiveCheck exclusiveCheck(device);
     if (!lock.IsStale() && exclusiveCheck.IsHeld()) {
         CPortHolder exclusive;
         exclusive.bExclusive = true;

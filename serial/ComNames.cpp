@@ -157,7 +157,7 @@ bool IsComPortPresent(int n) {
     return ProbeComPort(n).IsPresent();
 }
 
-CComPortProbe ProbeComPort(int n) {
+CComPortProbe ProbeComPort(int n, bool holders) {
     CComPortProbe probe;
     probe.strDevice = ComDevicePath(n);
     if (probe.strDevice.isEmpty())
@@ -170,11 +170,14 @@ CComPortProbe ProbeComPort(int n) {
     }
     const QByteArray native = QFile::encodeName(probe.strDevice);
     probe.bUsable = IsPortDevice(native) && access(native.constData(), R_OK | W_OK) == 0;
-    if (probe.bUsable) {
+    if (probe.bUsable && holders) {
         probe.lock = ReadPortLock(probe.strDevice);
         probe.baseLock = ReadPortLockFile(PortLockBaseNameFilePath(probe.strDevice));
         probe.node = DeviceNodeOf(probe.strDevice);
-        FindKernelLockHolders({&probe.node, 1}, {&probe.nKernelHolder, 1});
+        // Reading the kernel's lock table stalls for a moment; a lock file's
+        // living holder already answers.
+        if (!probe.lock.IsHeld() && !probe.baseLock.IsHeld())
+            FindKernelLockHolders({&probe.node, 1}, {&probe.nKernelHolder, 1});
     }
     return probe;
 }

@@ -77,7 +77,9 @@ struct CComPortProbe {
     // Who holds the port as the probe found it, if anyone does.
     std::optional<CPortHolder> Holder() const;
 };
-CComPortProbe ProbeComPort(int n);
+// With holders false, only whether the device is usable is looked at (no lock
+// file, no kernel lock table), for a caller that asks nothing more.
+CComPortProbe ProbeComPort(int n, bool holders = true);
 
 // The devices behind COM1..COM16 that are serial ports as IsComPortPresent
 // judges them but that this user may not open for reading and writing, so that

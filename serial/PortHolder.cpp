@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -104,12 +105,16 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
     if (fd < 0)
         return false;
     // Whole lines are parsed; the piece of a line a read ends inside is kept
-    // for the next. No holding line comes near the buffer's size.
+    // for the next. No holding line comes near the buffer's size. The kernel
+    // hands the table out a page at a time, so a read that leaves room for
+    // another line has reached its end: the table is not asked again.
     char buffer[4096];
+    constexpr std::size_t LONGEST_LINE = 512;
     std::size_t kept = 0;
     bool read = true;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer + kept, sizeof buffer - kept);
+        const std::size_t asked = sizeof buffer - kept;
+        const ssize_t got = ::read(fd, buffer + kept, asked);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -130,6 +135,8 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
         if (kept == sizeof buffer)
             kept = 0; // a line longer than any the kernel writes: dropped
         std::memmove(buffer, line, kept);
+        if (static_cast<std::size_t>(got) + LONGEST_LINE < asked)
+            break;
     }
     ::close(fd);
     return read;
@@ -145,6 +152,24 @@ CExclusiveCheck::CExclusiveCheck(const QString& devicePath) {
     int exclusive = 0;
     m_bHeld =
         m_fd < 0 ? errno == EBUSY : ::ioctl(m_fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+std::optional<bool> CExclusiveCheck::IsKernelLocked() const {
+    if (m_fd < 0)
+        return std::nullopt;
+    // A whole-file lock of this open's own is refused by any other open's
+    // lock, of this process too; it is let go at once.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? std::optional(true) : std::nullopt;
+    ::flock(m_fd, LOCK_UN);
+    // Record locks (of a process, or of an open) are asked of the open: it
+    // conflicts with every one of them.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(m_fd, F_OFD_GETLK, &probe) != 0)
+        return std::nullopt;
+    return probe.l_type != F_UNLCK;
 }
 
 CExclusiveCheck::~CExclusiveCheck() {
@@ -174,17 +199,32 @@ std::optional<CPortHolder> HolderOf(const CPortLock& lock, long long kernelHolde
     return std::nullopt;
 }
 
-std::optional<CPortHolder> FindPortHolder(const QString& devicePath, const CPortLock& lock) {
+std::optional<CPortHolder> FindLockFileHolder(const QString& devicePath, const CPortLock& lock) {
     if (std::optional<CPortHolder> holder = HolderOf(lock, 0))
         return holder;
-    const CPortLock baseLock = ReadPortLockFile(PortLockBaseNameFilePath(devicePath));
+    return HolderOf(ReadPortLockFile(PortLockBaseNameFilePath(devicePath)), 0);
+}
+
+std::optional<CPortHolder> FindKernelLockHolder(const QString& devicePath,
+                                                const CExclusiveCheck* opened) {
+    if (opened && opened->IsKernelLocked() == false)
+        return std::nullopt;
+    const CDeviceNode node = DeviceNodeOf(devicePath);
+    if (!node.bKnown)
+        return std::nullopt;
     long long holder = 0;
-    if (!baseLock.IsHeld()) {
-        const CDeviceNode node = DeviceNodeOf(devicePath);
-        if (node.bKnown)
-            FindKernelLockHolders({&node, 1}, {&holder, 1});
-    }
-    return HolderOf(baseLock, holder);
+    FindKernelLockHolders({&node, 1}, {&holder, 1});
+    // The table leaves out a process it may not name (of another process
+    // namespace); a lock the open still sees is held by one not known.
+    if (holder == 0 && opened && opened->IsKernelLocked() == true)
+        holder = -1;
+    return HolderOf(CPortLock(), holder);
+}
+
+std::optional<CPortHolder> FindPortHolder(const QString& devicePath, const CPortLock& lock) {
+    if (std::optional<CPortHolder> holder = FindLockFileHolder(devicePath, lock))
+        return holder;
+    return FindKernelLockHolder(devicePath);
 }
 
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath) {

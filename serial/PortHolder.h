@@ -51,6 +51,9 @@ public:
     CExclusiveCheck& operator=(const CExclusiveCheck&) = delete;
 
     bool IsHeld() const { return m_bHeld; }
+    // Whether any kernel lock lies on the device, asked of this open itself;
+    // none where it cannot tell (the device could not be opened).
+    std::optional<bool> IsKernelLocked() const;
 
 private:
     int m_fd = -1;
@@ -61,11 +64,20 @@ private:
 // FindKernelLockHolders tells it) name: the lock file's living process first.
 std::optional<CPortHolder> HolderOf(const CPortLock& lock, long long kernelHolder);
 
-// The process that holds the device now, if any: first a living process its
-// lock file names (lock already read by ReadPortLock) or the lock under its
-// base name (PortLockBaseNameFilePath) names, then the holder of a kernel
-// lock on the node. A lock file whose process is gone, or that is no
-// lock file at all, proves no holder.
+// The living process a lock file names: the lock already read by
+// ReadPortLock, else the lock under the base name (PortLockBaseNameFilePath).
+// A lock file whose process is gone, or that is no lock file at all, proves
+// no holder.
+std::optional<CPortHolder> FindLockFileHolder(const QString& devicePath, const CPortLock& lock);
+
+// The holder of a kernel lock on the device. Reading the kernel's lock table
+// stalls for a moment, so where the device is open for the exclusive-mode
+// check the open is asked first and the table read only to name a holder.
+std::optional<CPortHolder> FindKernelLockHolder(const QString& devicePath,
+                                                const CExclusiveCheck* opened = nullptr);
+
+// The process that holds the device now, if any: a lock file's living
+// process first (FindLockFileHolder), then the holder of a kernel lock.
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath, const CPortLock& lock);
 // The same, reading the lock file itself.
 std::optional<CPortHolder> FindPortHolder(const QString& devicePath);

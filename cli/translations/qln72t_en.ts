@@ -457,10 +457,6 @@ then rfc2217://localhost:2001) with the server listening on 127.0.0.1 only.
         <translation>once the sensor uses the new baud rate, the line rate of the serial server %1 itself must be changed to %2 as well, or the sensor is not heard any more.</translation>
     </message>
     <message>
-        <source>；线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器），送回的数据不算应答</source>
-        <translation>; the line sends back what is sent (a loopback plug, or an RS-485 adapter that hears its own transmitter), and what it sends back is no answer</translation>
-    </message>
-    <message>
         <source>成批设置：每个串口上等传感器接上，给它下一个
 地址（从 --first 起，每个地址只给一次）和所给
 的设置，每个传感器报告一行并响铃，等它断电或
@@ -913,6 +909,18 @@ that failed or was skipped)</translation>
         <source>退出码、环境和其他命令见 qln72t --help 和 man qln72t。</source>
         <translation>See qln72t --help and man qln72t for the exit statuses, the environment
 and the other commands.</translation>
+    </message>
+    <message>
+        <source>线路把发出的数据原样送回（回环插头，或听得见自己发送的 RS-485 适配器）</source>
+        <translation>the line sends back what is sent (a loopback plug, or an RS-485 adapter that hears its own transmitter)</translation>
+    </message>
+    <message>
+        <source>；%1，送回的数据不算应答</source>
+        <translation>; %1, and what it sends back is no answer</translation>
+    </message>
+    <message>
+        <source>%1，后面没有传感器应答</source>
+        <translation>%1, and no sensor answers behind it</translation>
     </message>
 </context>
 <context>

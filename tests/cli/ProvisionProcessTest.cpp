@@ -829,6 +829,44 @@ TEST_F(Provision, SpeaksToTheInstaller) {
              EXPECT_TRUE(run.err.contains(QStringLiteral(": waiting for a sensor\n")));
              EXPECT_FALSE(run.err.contains(QStringLiteral("choose the port again")));
          }},
+        {"a loopback plug with nothing behind it is told once, plain and in JSON",
+         [&] {
+             const QString told = QStringLiteral(
+                 "the line sends back what is sent (a loopback plug, or an RS-485 adapter that "
+                 "hears its own transmitter), and no sensor answers behind it (still waiting)");
+             for (const bool json : {false, true}) {
+                 SCOPED_TRACE(json ? "--json" : "plain");
+                 CScriptedLine loopback({}, true);
+                 QProcess cli;
+                 Begin(cli, QStringList{QStringLiteral("--port"), loopback.Path()} +
+                                Args((json ? QStringLiteral("--json ") : QString()) +
+                                     QStringLiteral("provision --first 10")));
+                 ASSERT_TRUE(WaitForError(cli, json ? QStringLiteral("no sensor answers behind it")
+                                                    : told));
+                 // Polled on: each comes back, and none is told again.
+                 const qsizetype polled = loopback.reads;
+                 ASSERT_TRUE(
+                     QTest::qWaitFor([&] { return loopback.reads >= polled + 3; }, WAIT_MS));
+                 const Outcome run = Interrupt(cli);
+                 EXPECT_EQ(run.err.count(QStringLiteral("no sensor answers behind it")), 1)
+                     << run.err.toStdString();
+                 if (!json) {
+                     EXPECT_TRUE(run.out.contains(QStringLiteral("set up 0 sensors")))
+                         << run.out.toStdString();
+                     EXPECT_TRUE(run.err.contains(loopback.Path() + QStringLiteral(": ") + told +
+                                                  QStringLiteral("\n")))
+                         << run.err.toStdString();
+                     continue;
+                 }
+                 EXPECT_TRUE(OfKind(run.Json(), "sensor").isEmpty());
+                 bool noticed = false;
+                 for (const QJsonObject& notice : OfKind(run.ErrJson(), "notice"))
+                     noticed = noticed ||
+                               (notice.value(QStringLiteral("text")).toString() == told &&
+                                notice.value(QStringLiteral("port")).toString() == loopback.Path());
+                 EXPECT_TRUE(noticed) << run.err.toStdString();
+             }
+         }},
         {"LC_ALL=C is English whatever LANGUAGE says",
          [&] {
              CStation station;

@@ -74,8 +74,7 @@ TEST_F(HeldPort, EveryLivingHolderKeepsThePortAndIsNamedAndNoEndedOneDoes) {
         }
         const CPlantedHolder holder(kind, Slave());
         ASSERT_TRUE(holder.Ready());
-        const bool kernel =
-            kind.way == PortHolderKind::Way::Flock || kind.way == PortHolderKind::Way::Picocom;
+        const bool kernel = kind.IsKernelLock();
         const QString how = kernel
                                 ? QStringLiteral("它用 flock 锁住了设备")
                                 : QStringLiteral("锁文件 ") + QFile::decodeName(holder.LockPath());

@@ -34,11 +34,17 @@ struct PortHolderKind {
         InitLock,     // ten characters naming process 1, which always runs
         BaseNameLock, // ten characters under the device's base name, as cu writes it
         Flock,        // flock(LOCK_EX) on the open device, no lock file
+        RecordLock,   // a whole-file write lock (fcntl F_SETLK) on the open device
         Picocom,      // picocom on the line (flock, no lock file)
     };
     const char* what;
     Way way;
     bool living; // false: the holder has ended before the test looks
+
+    // Held by a kernel lock on the device, with no lock file.
+    bool IsKernelLock() const {
+        return way == Way::Flock || way == Way::RecordLock || way == Way::Picocom;
+    }
 };
 
 inline const std::vector<PortHolderKind>& PortHolderKinds() {
@@ -55,6 +61,8 @@ inline const std::vector<PortHolderKind>& PortHolderKinds() {
         {"a lock under the device's base name (cu's), ended holder", Way::BaseNameLock, false},
         {"flock from a helper", Way::Flock, true},
         {"flock from a helper that has ended", Way::Flock, false},
+        {"a record lock from a helper", Way::RecordLock, true},
+        {"a record lock from a helper that has ended", Way::RecordLock, false},
         {"picocom on the line", Way::Picocom, true},
     };
     return kinds;
@@ -84,6 +92,15 @@ public:
                 return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             });
             break;
+        case Way::RecordLock:
+            m_pid = Spawn([&] {
+                const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                struct flock whole {};
+                whole.l_type = F_WRLCK;
+                whole.l_whence = SEEK_SET;
+                return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+            });
+            break;
         case Way::Picocom:
             m_terminal = std::make_unique<CPseudoTerminal>();
             m_pid = ::fork();
@@ -106,7 +123,7 @@ public:
         }
         if (!kind.living)
             End();
-        else if (kind.way == Way::Picocom || kind.way == Way::Flock)
+        else if (kind.IsKernelLock())
             m_bReady = WaitForKernelLock();
         m_heldBy = m_pid;
         const auto pid = static_cast<std::int32_t>(m_pid);

@@ -179,8 +179,7 @@ TEST_F(SetupWindow, HeldPortsLeaveTheListAndTheOpeningNamesTheirHolders) {
 
     // The kernel lock's holders let go: their ports come back.
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (kinds[i]->way == PortHolderKind::Way::Flock ||
-            kinds[i]->way == PortHolderKind::Way::Picocom)
+        if (kinds[i]->IsKernelLock())
             holders[i].reset();
     }
     ASSERT_TRUE(WaitFor([&] { return ComboEntries(IDC_PORT_LIST).size() >= 2; }))
