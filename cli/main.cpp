@@ -5,6 +5,7 @@
 #include "cli/CliRun.h"
 #include "cli/ProvisionRun.h"
 #include "process/StopSignals.h"
+#include "process/Utf8Locale.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -41,7 +42,9 @@ int Execute(QCoreApplication& app, CStopSignals& stopSignals, CommandRun& run) {
 
 int main(int argc, char** argv) {
     KeepStandardDescriptors();
+    CLocaleNoticeFilter localeNotice;
     QCoreApplication app(argc, argv);
+    localeNotice.End();
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QLN_VERSION));
     QTranslator translator;

@@ -1,13 +1,14 @@
 // qln72t over rfc2217:// and socket:// against a real ser2net on 127.0.0.1, in
 // front of qln72t-sim on a pseudo-terminal: one table of cases, each with its
 // own sensor and server.
+#include "protocol/Frame.h"
+#include "serial/CMSComm.h"
 #include "tests/support/SerialServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -89,11 +90,15 @@ TEST_P(NetworkPort, ServesTheCase) {
     // COM5 stands for the RFC 2217 port, as an operator's link would.
     ASSERT_TRUE(QFile::link(server.RfcUrl(), m_ports.filePath(QStringLiteral("COM5"))));
 
-    QTcpSocket first;
+    // Another program on the line: a whole session, its options agreed and a
+    // reply received, so that the server counts it whatever its version (a
+    // client still agreeing its options holds nothing on some).
+    CMSComm first;
     if (c.meddle == Meddle::HoldFirst) {
-        first.connectToHost(QStringLiteral("127.0.0.1"), server.RfcPort());
-        ASSERT_TRUE(first.waitForConnected(WAIT_MS));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first.bytesAvailable() > 0; }, WAIT_MS));
+        first.SetDevice(server.RfcUrl());
+        ASSERT_NO_THROW(first.SetPortOpen(true));
+        first.SetOutput(BuildReadAddressRequest());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.InBufferCount() > 0; }, WAIT_MS));
     }
     const auto during = [&](QProcess&) {
         if (c.meddle != Meddle::KillWhenConnected && c.meddle != Meddle::StopWhenConnected)
