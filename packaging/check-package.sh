@@ -14,6 +14,12 @@
 #   packaging/check-package.sh [build-folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# dpkg looks for ldconfig and start-stop-daemon on PATH, and a user's PATH on
+# Debian has no sbin folder.
+for folder in /usr/sbin /sbin; do
+    [[ ":$PATH:" == *":$folder:"* ]] || PATH="$PATH:$folder"
+done
+export PATH
 
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-package.XXXXXX")

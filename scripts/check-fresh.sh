@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's quick start on a machine with nothing on it: makes a minimal
-# Debian 12 with debootstrap (as a container image has it: no locale, root's
+# Debian 12 (or 13, --suite trixie) with debootstrap (as a container image has it: no locale, root's
 # home of mode 0700), clones this project into its /root and runs the README's
 # two commands there exactly as written, as root with nothing set: first
 # scripts/run.sh, whose window comes up on a virtual screen and is closed
@@ -12,14 +12,29 @@
 # downloaded and built from nothing), so CI does not run it. It checks the
 # committed state (HEAD), not uncommitted changes.
 #
-#   scripts/check-fresh.sh
+#   scripts/check-fresh.sh [--suite bookworm|trixie]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+suite=bookworm
+while [ $# -gt 0 ]; do
+    case $1 in
+    --suite)
+        [ $# -ge 2 ] || { echo "check-fresh: --suite needs a name (bookworm or trixie)" >&2; exit 2; }
+        suite=$2
+        shift 2
+        ;;
+    *)
+        echo "usage: scripts/check-fresh.sh [--suite bookworm|trixie]" >&2
+        exit 2
+        ;;
+    esac
+done
 source=$PWD
 head=$(git rev-parse HEAD)
 
 # shellcheck source=lib/chroot.sh
 source scripts/lib/chroot.sh
+release=$(chroot_release "$suite") || { echo "check-fresh: unknown suite $suite (bookworm or trixie)" >&2; exit 2; }
 run_pid=""
 finish() {
     local status=$?
@@ -40,9 +55,9 @@ took() { echo "$((SECONDS - $1)) s"; }
 shown() { grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target|Automatic|Generating)' || true; }
 
 started=$SECONDS
-chroot_make check-fresh
+chroot_make check-fresh "$suite"
 chroot_mount_devices
-say "minimal Debian 12 in $CHROOT_ROOT after $(took "$started")"
+say "minimal $release in $CHROOT_ROOT after $(took "$started")"
 # This machine's X displays are reachable from inside as well (by their
 # abstract socket names), while xvfb-run -a looks only for lock files in /tmp:
 # mark them taken there. A machine of its own would have none.

@@ -198,6 +198,7 @@ void CMSComm::OpenNetworkPort(const QString& url, bool wait) {
     if (!address)
         throw CCommError(error);
     m_pNet = std::make_unique<CNetworkLine>(*address);
+    m_pNet->SetPeriods(m_netPeriods);
     CNetworkLine* line = m_pNet.get();
     const int serial = ++m_nOpenSerial;
     connect(line, &CNetworkLine::DataArrived, this, &CMSComm::TakeArrived);

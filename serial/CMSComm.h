@@ -62,10 +62,13 @@ public:
     // The wait of closing, CLOSE_DRAIN_MS unless a test of a stalled line
     // shortens it.
     void SetCloseDrainMs(int ms) { m_nCloseDrainMs = ms; }
+    // The waits of a network port opened from now on (CNetworkLine's defaults
+    // unless a test of a slow or silent server shortens them).
+    void SetNetworkPeriods(const CNetworkLine::Periods& periods) { m_netPeriods = periods; }
     // true opens CommPort with Settings, false closes. A refused open leaves
     // the control closed; closing always succeeds, a lost device included.
     // A port named by a URL (rfc2217://, socket://) is a network line: opening
-    // it blocks for CNetworkLine::OPEN_LIMIT_MS at most.
+    // it blocks for CNetworkLine::OPEN_LIMIT_MS (or SetNetworkPeriods's) at most.
     void SetPortOpen(bool open);
     // Opens as SetPortOpen(true) does, but a network port on the event loop, so
     // that many open at once: GetPortOpen() is true on return when the port
@@ -144,6 +147,7 @@ private:
     short m_nInBufferSize = 1024;
     short m_nOutBufferSize = 512;
     int m_nCloseDrainMs = CLOSE_DRAIN_MS;
+    CNetworkLine::Periods m_netPeriods;
     short m_nInputLen = 0;
     long m_nInputMode = INPUT_MODE_TEXT;
     short m_nRThreshold = 0;

@@ -116,7 +116,7 @@ CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
     : QObject(parent), m_address(address), m_codec(address.rfc2217) {
     m_openLimit.setSingleShot(true);
     connect(&m_openLimit, &QTimer::timeout, this, &CNetworkLine::OnOpenLimit);
-    m_probe.setInterval(PROBE_IDLE_MS);
+    m_probe.setInterval(m_periods.probeIdleMs);
     connect(&m_probe, &QTimer::timeout, this, &CNetworkLine::OnProbeTick);
     connect(&m_socket, &QTcpSocket::connected, this, &CNetworkLine::OnConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &CNetworkLine::OnReadyRead);
@@ -125,6 +125,11 @@ CNetworkLine::CNetworkLine(const CNetworkAddress& address, QObject* parent)
 
 CNetworkLine::~CNetworkLine() {
     Shut();
+}
+
+void CNetworkLine::SetPeriods(const Periods& periods) {
+    m_periods = periods;
+    m_probe.setInterval(m_periods.probeIdleMs);
 }
 
 QString CNetworkLine::ServerText() const {
@@ -143,7 +148,7 @@ QString CNetworkLine::HostNotFoundText(const QString& why) const {
 void CNetworkLine::StartOpen(const CLineSettings& settings, bool willWait) {
     m_settings = settings;
     m_state = State::Connecting;
-    m_openLimit.start(OPEN_LIMIT_MS);
+    m_openLimit.start(m_periods.openLimitMs);
     QHostAddress literal;
     if (literal.setAddress(m_address.host))
         m_socket.connectToHost(literal, m_address.port);
@@ -160,14 +165,14 @@ bool CNetworkLine::WaitForSocket(int ms) {
 }
 
 void CNetworkLine::WaitForOpen() {
-    const QDeadlineTimer deadline(OPEN_LIMIT_MS);
+    const QDeadlineTimer deadline(m_periods.openLimitMs);
     QHostAddress literal;
     if (m_state == State::Connecting && m_socket.state() == QAbstractSocket::UnconnectedState &&
         !literal.setAddress(m_address.host)) {
-        const std::optional<QHostInfo> info = LookUpWithin(m_address.host, OPEN_LIMIT_MS);
+        const std::optional<QHostInfo> info = LookUpWithin(m_address.host, m_periods.openLimitMs);
         if (!info)
             FailOpen(tr("在 %1 秒内没有查到主机“%2”的地址：请检查主机名和网络。")
-                         .arg(Seconds(OPEN_LIMIT_MS), m_address.host));
+                         .arg(Seconds(m_periods.openLimitMs), m_address.host));
         else if (info->addresses().isEmpty())
             FailOpen(HostNotFoundText(info->errorString()));
         else
@@ -333,15 +338,15 @@ void CNetworkLine::FailOpen(const QString& text) {
 void CNetworkLine::OnOpenLimit() {
     if (m_state == State::Connecting)
         FailOpen(tr("在 %1 秒内没有连上%2：请检查网络、地址和端口。")
-                     .arg(Seconds(OPEN_LIMIT_MS), ServerText()));
+                     .arg(Seconds(m_periods.openLimitMs), ServerText()));
     else if (!m_pending.empty() && !m_pending.front().field.isEmpty())
-        FailOpen(UnconfirmedText(m_pending.front(), OPEN_LIMIT_MS));
+        FailOpen(UnconfirmedText(m_pending.front(), m_periods.openLimitMs));
     else if (m_bSettingsSent)
         FinishOpen(); // only the purge went unanswered: the settings stand
     else
         FailOpen(tr("%1 在 %2 秒内没有完成 RFC 2217 协商：它可能不是 RFC 2217 端口"
                     "（ser2net 的 accepter 应为 telnet(rfc2217)），原始 TCP 端口请用 socket://。")
-                     .arg(ServerText(), Seconds(OPEN_LIMIT_MS)));
+                     .arg(ServerText(), Seconds(m_periods.openLimitMs)));
 }
 
 void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
@@ -376,13 +381,13 @@ void CNetworkLine::OnSocketError(QAbstractSocket::SocketError error) {
 void CNetworkLine::OnProbeTick() {
     if (m_state != State::Open)
         return;
-    if (m_sinceHeard.elapsed() >= SILENCE_LIMIT_MS) {
+    if (m_sinceHeard.elapsed() >= m_periods.silenceLimitMs) {
         MarkLost(tr("%1 已有 %2 秒没有任何应答，连接视为已断开。")
-                     .arg(ServerText(), Seconds(SILENCE_LIMIT_MS)),
+                     .arg(ServerText(), Seconds(m_periods.silenceLimitMs)),
                  false);
         return;
     }
-    if (m_sinceHeard.elapsed() >= PROBE_IDLE_MS && !m_bProbing) {
+    if (m_sinceHeard.elapsed() >= m_periods.probeIdleMs && !m_bProbing) {
         // Asking for the rate (value 0) changes nothing and must be answered.
         const Byte query[] = {0, 0, 0, 0};
         SendCommand(CPO_SET_BAUDRATE, query);
@@ -409,7 +414,7 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
     }
     m_strRefused.clear();
     SendSettings(settings);
-    const QDeadlineTimer deadline(ANSWER_LIMIT_MS);
+    const QDeadlineTimer deadline(m_periods.answerLimitMs);
     const auto waiting = [this] {
         return std::any_of(m_pending.begin(), m_pending.end(),
                            [](const Pending& p) { return !p.field.isEmpty(); });
@@ -421,7 +426,7 @@ void CNetworkLine::ApplySettings(const CLineSettings& settings) {
     if (waiting()) {
         const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                      [](const Pending& p) { return !p.field.isEmpty(); });
-        const QString text = UnconfirmedText(*it, ANSWER_LIMIT_MS);
+        const QString text = UnconfirmedText(*it, m_periods.answerLimitMs);
         std::erase_if(m_pending, [](const Pending& p) { return !p.field.isEmpty(); });
         throw CCommError(text);
     }

@@ -37,10 +37,21 @@ public:
     static constexpr int PROBE_IDLE_MS = 5000;
     static constexpr int SILENCE_LIMIT_MS = 15000;
 
+    // The line's waits: the program keeps the defaults above, a test of a
+    // silent or slow server shortens them so that it does not sit through them.
+    struct Periods {
+        int openLimitMs = OPEN_LIMIT_MS;
+        int answerLimitMs = ANSWER_LIMIT_MS;
+        int probeIdleMs = PROBE_IDLE_MS;
+        int silenceLimitMs = SILENCE_LIMIT_MS;
+    };
+
     explicit CNetworkLine(const CNetworkAddress& address, QObject* parent = nullptr);
     ~CNetworkLine() override;
 
     const CNetworkAddress& Address() const { return m_address; }
+    // Before StartOpen.
+    void SetPeriods(const Periods& periods);
 
     // willWait: WaitForOpen follows at once (and looks a host name up itself).
     void StartOpen(const CLineSettings& settings, bool willWait = false);
@@ -101,6 +112,7 @@ private:
     QString HostNotFoundText(const QString& why) const;
 
     CNetworkAddress m_address;
+    Periods m_periods;
     QTcpSocket m_socket;
     CTelnetCodec m_codec;
     State m_state = State::Closed;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
@@ -43,12 +44,49 @@ CPseudoTerminal::CPseudoTerminal() {
         close(m_hMaster);
         throw;
     }
+    // Opened after our own slave, so only other programs' opens are counted.
+    // Without a watch the simulator still serves; only the mode may linger.
+    m_hWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_hWatch >= 0 &&
+        inotify_add_watch(m_hWatch, m_strSlavePath.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        close(m_hWatch);
+        m_hWatch = -1;
+    }
 }
 
 CPseudoTerminal::~CPseudoTerminal() {
     CloseMaster();
+    if (m_hWatch >= 0)
+        close(m_hWatch);
     if (m_hSlave >= 0)
         close(m_hSlave);
+}
+
+int CPseudoTerminal::OnSlaveWatch() {
+    alignas(inotify_event) char buffer[4096];
+    bool closed = false;
+    ssize_t n;
+    while (m_hWatch >= 0 &&
+           ((n = read(m_hWatch, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+        for (char* p = buffer; n > 0 && p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if ((event->mask & IN_OPEN) != 0)
+                ++m_nOpeners;
+            if ((event->mask & IN_CLOSE) != 0) {
+                m_nOpeners = m_nOpeners > 0 ? m_nOpeners - 1 : 0;
+                closed = true;
+            }
+            // Events were lost: no count can be trusted, so let the next one in.
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                m_nOpeners = 0;
+                closed = true;
+            }
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    if (closed && m_nOpeners == 0 && m_hSlave >= 0)
+        ioctl(m_hSlave, TIOCNXCL);
+    return m_nOpeners;
 }
 
 std::size_t CPseudoTerminal::WriteMaster(const void* data, std::size_t size) {

@@ -285,14 +285,18 @@ void Serve(std::unique_ptr<CPseudoTerminal>& device, CPortLink& link, CSensorMod
             PrintStats(stats, *device);
         }
         CPseudoTerminal& pty = *device;
-        pollfd fd{pty.MasterFd(), POLLIN, 0};
+        pollfd fds[] = {{pty.MasterFd(), POLLIN, 0}, {pty.WatchFd(), POLLIN, 0}};
+        const pollfd& fd = fds[0];
         const int wait = MillisecondsUntil(sensor.NextOutputTime());
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
         // ppoll with the stop signals unblocked only while waiting: a signal
-        // cannot slip in between the check above and the wait.
-        const int ready = ppoll(&fd, 1, wait < 0 ? nullptr : &timeout, &waitMask);
+        // cannot slip in between the check above and the wait. A watch of -1
+        // is left out by poll itself.
+        const int ready = ppoll(fds, 2, wait < 0 ? nullptr : &timeout, &waitMask);
         if (ready < 0 && errno != EINTR)
             return;
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0)
+            pty.OnSlaveWatch();
         if (ready > 0 && (fd.revents & POLLIN) != 0) {
             const ssize_t n = read(pty.MasterFd(), buffer.data(), buffer.size());
             if (n > 0 && OnTheLine(pty, lineRate)) {

@@ -1,16 +1,35 @@
-# A fresh minimal Debian 12 (debootstrap --variant=minbase bookworm, as in a
-# container image), for the checks that need a machine with nothing on it:
-# packaging/check-chroot.sh and scripts/check-fresh.sh. Needs root and the
-# Debian mirror. Source it, call chroot_make NAME, and chroot_cleanup from an
-# EXIT trap; CHROOT_ROOT is then the new system's root.
+# A fresh minimal Debian (debootstrap --variant=minbase SUITE, as in a
+# container image; bookworm, Debian 12, unless told), for the checks that need
+# a machine with nothing on it: packaging/check-chroot.sh and
+# scripts/check-fresh.sh. Needs root and the Debian mirror. Source it, call
+# chroot_make NAME [SUITE], and chroot_cleanup from an EXIT trap; CHROOT_ROOT
+# is then the new system's root and CHROOT_RELEASE its name ("Debian 12").
 
 CHROOT_MIRROR=${CHROOT_MIRROR:-http://deb.debian.org/debian}
+CHROOT_SUITE=${CHROOT_SUITE:-bookworm}
 CHROOT_ROOT=""
+CHROOT_RELEASE=""
+
+# The release a suite name stands for ("Debian 12"); fails for a suite the
+# checks were not made for.
+chroot_release() {
+    case $1 in
+    bookworm) echo "Debian 12" ;;
+    trixie) echo "Debian 13" ;;
+    *) return 1 ;;
+    esac
+}
 
 # Makes the system in a new folder under TMPDIR (never inside a work tree,
-# where git would pick it up) and mounts /proc in it. NAME prefixes messages.
+# where git would pick it up) and mounts /proc in it. NAME prefixes messages;
+# SUITE (bookworm or trixie) defaults to CHROOT_SUITE.
 chroot_make() {
-    local name=$1 log
+    local name=$1 suite=${2:-$CHROOT_SUITE} log
+    CHROOT_RELEASE=$(chroot_release "$suite") || {
+        echo "$name: unknown suite $suite (bookworm or trixie)" >&2
+        return 1
+    }
+    CHROOT_SUITE=$suite
     [ "$(id -u)" -eq 0 ] || { echo "$name: run as root" >&2; return 1; }
     if ! command -v debootstrap >/dev/null; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 \
@@ -23,8 +42,8 @@ chroot_make() {
     fi
     chmod 755 "$CHROOT_ROOT" # the root of the new system: apt's own user must reach it
     log="$CHROOT_ROOT.log"
-    echo "$name: debootstrap --variant=minbase bookworm from $CHROOT_MIRROR"
-    if ! debootstrap --variant=minbase bookworm "$CHROOT_ROOT" "$CHROOT_MIRROR" >"$log" 2>&1; then
+    echo "$name: debootstrap --variant=minbase $suite ($CHROOT_RELEASE) from $CHROOT_MIRROR"
+    if ! debootstrap --variant=minbase "$suite" "$CHROOT_ROOT" "$CHROOT_MIRROR" >"$log" 2>&1; then
         cat "$log" >&2
         return 1
     fi

@@ -28,7 +28,7 @@ struct CliRun {
 };
 
 // What a case does to the server while qln72t runs.
-enum class Meddle { None, HoldFirst, KillWhenConnected, StopWhenConnected };
+enum class Meddle { None, HoldFirst, KillWhenConnected };
 
 struct NetCase {
     const char* name;
@@ -101,11 +101,11 @@ TEST_P(NetworkPort, ServesTheCase) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.InBufferCount() > 0; }, WAIT_MS));
     }
     const auto during = [&](QProcess&) {
-        if (c.meddle != Meddle::KillWhenConnected && c.meddle != Meddle::StopWhenConnected)
+        if (c.meddle != Meddle::KillWhenConnected)
             return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return CSerialServer::HasConnection(server.RfcPort()); },
                                     WAIT_MS));
-        server.SignalServer(c.meddle == Meddle::KillWhenConnected ? SIGKILL : SIGSTOP);
+        server.SignalServer(SIGKILL);
     };
     CliRun run;
     const QStringList commands = Expand(QString::fromUtf8(c.args), server, none)
@@ -164,8 +164,6 @@ const NetCase CASES[] = {
      "error_kind=open", "1.5"},
     {"ServerKilledMidExchange", "--line 1200", "--port {rfc} --timeout 30000 --json read-address",
      1, "error_kind=lost", "127.0.0.1:{port}", Meddle::KillWhenConnected},
-    {"SilentServerIsFoundLost", "--line 1200", "--port {rfc} --timeout 60000 --json read-address",
-     1, "error_kind=lost", "127.0.0.1:{port}", Meddle::StopWhenConnected},
     {"OnePortNamedTwice", "", "--port {rfc} --port {rfc-as-raw} read-address", 2, "",
      "127.0.0.1:{port}"},
     {"FindOverSocketIsUsage", "", "--port {raw} find", 2, "", "socket://"},

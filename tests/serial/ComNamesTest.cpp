@@ -320,6 +320,8 @@ TEST_F(PortDirectory, EachChangeShowsAtTheNextScan) {
 // udev makes a node first and gives it its mode after: the port shows at the
 // next scan once this user may open it. Run as nobody, whom the mode concerns.
 TEST_F(PortDirectory, ADeviceThatBecomesOpenableShowsAtTheNextScan) {
+    if (const std::string why = WhyNotNobody(); !why.empty())
+        GTEST_SKIP() << why;
     CPseudoTerminal& pty = Plug(3);
     ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0600), 0);
@@ -328,6 +330,8 @@ TEST_F(PortDirectory, ADeviceThatBecomesOpenableShowsAtTheNextScan) {
     ASSERT_EQ(pipe(toParent), 0);
     const pid_t child = fork();
     if (child == 0) {
+        close(toChild[1]);
+        close(toParent[0]);
         char go = 0;
         if (!BecomeNobody())
             _exit(2);
@@ -340,18 +344,24 @@ TEST_F(PortDirectory, ADeviceThatBecomesOpenableShowsAtTheNextScan) {
         seen = scanner.IsPresent(3) ? 'y' : 'n';
         _exit(write(toParent[1], &seen, 1) == 1 ? 0 : 3);
     }
+    // Each side keeps only its own ends, so a child that ends early ends the
+    // parent's read instead of leaving it waiting on its own write end.
+    close(toChild[0]);
+    close(toParent[1]);
     ASSERT_GT(child, 0);
     char before = 0, after = 0;
-    ASSERT_EQ(read(toParent[0], &before, 1), 1);
-    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0666), 0);
-    ASSERT_EQ(write(toChild[1], "g", 1), 1);
-    ASSERT_EQ(read(toParent[0], &after, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const bool first = ReadWithin(toParent[0], &before, 1) == 1;
+    if (first) {
+        EXPECT_EQ(chmod(pty.SlavePath().c_str(), 0666), 0);
+        EXPECT_EQ(write(toChild[1], "g", 1), 1);
+    }
+    const bool second = first && ReadWithin(toParent[0], &after, 1) == 1;
+    close(toChild[1]);
+    close(toParent[0]);
+    const int status = WaitForChild(child);
+    ASSERT_TRUE(first && second) << "the child as nobody did not answer (status " << status << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(before, 'n') << "mode 0600, owned by root";
     EXPECT_EQ(after, 'y') << "mode 0666";
-    for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        close(fd);
 }
 } // namespace

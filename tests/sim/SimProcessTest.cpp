@@ -1,14 +1,19 @@
 #include "protocol/Frame.h"
 #include "serial/CMSComm.h"
 #include "serial/ComNames.h"
+#include "tests/support/Nobody.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 namespace {
 constexpr int WAIT_MS = 5000;
@@ -91,6 +96,62 @@ TEST_F(SimProcess, ServesTheSensorOnTheFirstFreeComNameAndCleansUp) {
     ASSERT_TRUE(second.waitForFinished(WAIT_MS));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(Link(2)).isSymLink());
+}
+
+// A program that holds the port in exclusive mode and is killed with SIGKILL
+// never takes the mode off; the next program, which is not root (nobody, when
+// the test runs as root, whom the mode does not stop), still gets in.
+TEST_F(SimProcess, TheNextProgramGetsInAfterAnExclusiveHolderIsKilled) {
+    QProcess sim;
+    const QString device = Start(sim, {});
+    const QByteArray path = QFile::encodeName(device);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chmod(path.constData(), 0666), 0);
+    }
+    // Opens the port as the next program would; empty when it got in, else
+    // why not. It tries for a while: the simulator sees the holder go on its
+    // own time.
+    const auto next = [&](int tries) {
+        return RunInChild(root, [&] {
+            int error = 0;
+            for (int i = 0; i < tries; ++i, usleep(20000)) {
+                const int fd = open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (fd >= 0) {
+                    close(fd);
+                    return std::string();
+                }
+                error = errno;
+            }
+            return std::string(std::strerror(error));
+        });
+    };
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        const int fd = open(path.constData(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ioctl(fd, TIOCEXCL) != 0 || write(ready[1], "y", 1) != 1)
+            _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    ASSERT_GT(holder, 0);
+    char held = 0;
+    const bool holding = ReadWithin(ready[0], &held, 1) == 1;
+    close(ready[0]);
+    const std::string whileHeld = holding ? next(1) : std::string();
+    kill(holder, SIGKILL);
+    WaitForChild(holder);
+    ASSERT_TRUE(holding) << "the holder could not open " << path.constData() << " exclusively";
+    EXPECT_EQ(whileHeld, std::strerror(EBUSY)) << "the holder's exclusive mode did not hold";
+    EXPECT_EQ(next(250), "") << "kept out after the holder was killed";
+
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(WAIT_MS));
 }
 
 TEST_F(SimProcess, RefusesATakenComNameAndBadOptions) {

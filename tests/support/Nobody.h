@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +24,45 @@ inline bool BecomeNobody() {
            setresuid(65534, 65534, 65534) == 0;
 }
 
+// How long a test waits for a child of its own before it gives up: a child
+// that hangs fails the test instead of holding it until CTest's limit.
+constexpr int CHILD_LIMIT_MS = 30000;
+
+// Reads up to size bytes from fd, waiting at most ms for the first; -1 when
+// nothing came in time (or on an error), 0 at end of file.
+inline ssize_t ReadWithin(int fd, char* buffer, std::size_t size, int ms = CHILD_LIMIT_MS) {
+    pollfd ready{fd, POLLIN, 0};
+    int polled;
+    while ((polled = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+    }
+    if (polled <= 0)
+        return -1;
+    ssize_t n;
+    while ((n = read(fd, buffer, size)) < 0 && errno == EINTR) {
+    }
+    return n;
+}
+
+// Waits at most ms for child to end and returns its status; a child still
+// running then is killed, and -1 is returned.
+inline int WaitForChild(pid_t child, int ms = CHILD_LIMIT_MS) {
+    int status = 0;
+    for (int waited = 0; waited < ms; waited += 10) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 // Runs body in a child process, as nobody when asNobody, and returns what it
-// returned, or "child failed".
+// returned, or "child failed" (refused the change of user, or no answer
+// within CHILD_LIMIT_MS).
 inline std::string RunInChild(bool asNobody, const std::function<std::string()>& body) {
     int channel[2];
     if (pipe(channel) != 0)
@@ -38,15 +77,27 @@ inline std::string RunInChild(bool asNobody, const std::function<std::string()>&
             write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
         _exit(written ? 0 : 3);
     }
+    // Only the child writes: with our end closed, its exit ends the read.
     close(channel[1]);
     std::string result;
     char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ReadWithin(channel[0], buffer, sizeof buffer)) > 0;)
         result.append(buffer, static_cast<std::size_t>(n));
     close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+    const int status = child > 0 ? WaitForChild(child) : -1;
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "child failed";
+}
+
+// Why this process cannot run a child as nobody, for a test to skip with;
+// empty when it can. Only root may change its user, and a container may
+// refuse even root.
+inline std::string WhyNotNobody() {
+    if (geteuid() != 0)
+        return "becoming uid 65534 needs root; run the test as root (sudo) to cover it";
+    if (RunInChild(true, [] { return std::string("nobody"); }) != "nobody")
+        return "this system refuses root the change to uid 65534 (a container without "
+               "CAP_SETUID?)";
+    return {};
 }
 
 // True when nobody may do what access(2) is asked for path; errno is kept.
