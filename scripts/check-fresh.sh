@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # The README's quick start on a machine with nothing on it: makes a minimal
-# Debian 12 (or 13, --suite trixie) with debootstrap (as a container image has it: no locale, root's
-# home of mode 0700), clones this project into its /root and runs the README's
-# two commands there exactly as written, as root with nothing set: first
-# scripts/run.sh, whose window comes up on a virtual screen and is closed
-# with Escape once it is shown, then scripts/test.sh, which must end with
-# "All tests passed.". Says how long each step took; each command's whole
-# output is kept in a log whose path is printed.
+# Debian 12 (or 13, --suite trixie) with debootstrap (as a container image has
+# it: no locale, root's home of mode 0700), clones this project into a home
+# there and runs the README's two commands exactly as written, with nothing
+# set: first scripts/run.sh, whose window comes up on a virtual screen and is
+# closed with Escape once it is shown, then scripts/test.sh, which must end
+# with "All tests passed." and skip no test for want of a namespace of its own.
+# As root by default; with --user as a user made with useradd -m who may use
+# sudo without a password, with Debian's user PATH (no sbin). Says how long
+# each step took; each command's whole output is kept in a log whose path is
+# printed.
 #
 # Needs root and the Debian mirror, and takes a while (everything is
 # downloaded and built from nothing), so CI does not run it. It checks the
 # committed state (HEAD), not uncommitted changes.
 #
-#   scripts/check-fresh.sh [--suite bookworm|trixie]
+#   scripts/check-fresh.sh [--suite bookworm|trixie] [--user]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: scripts/check-fresh.sh [--suite bookworm|trixie] [--user]"
 suite=bookworm
+user=""
 while [ $# -gt 0 ]; do
     case $1 in
     --suite)
-        [ $# -ge 2 ] || { echo "check-fresh: --suite needs a name (bookworm or trixie)" >&2; exit 2; }
+        [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
         suite=$2
         shift 2
         ;;
+    --user)
+        user=tester
+        shift
+        ;;
     *)
-        echo "usage: scripts/check-fresh.sh [--suite bookworm|trixie]" >&2
+        echo "$usage" >&2
         exit 2
         ;;
     esac
@@ -65,19 +74,30 @@ for n in $(sed -n 's|.*@/tmp/\.X11-unix/X\([0-9]*\)$|\1|p' /proc/net/unix | sort
     : >"$CHROOT_ROOT/tmp/.X$n-lock"
 done
 
-clone=/root/qln72t
+if [ -n "$user" ]; then
+    chroot_add_user "$user"
+    home=/home/$user
+    as=(chroot_run_as "$user")
+    who="user $user (useradd -m, sudo without a password, PATH=$CHROOT_USER_PATH)"
+else
+    home=/root
+    as=(chroot_run)
+    who="root"
+fi
+clone=$home/qln72t
 git clone --quiet --no-hardlinks "$source" "$CHROOT_ROOT$clone"
 git -C "$CHROOT_ROOT$clone" checkout --quiet --detach "$head"
+[ -z "$user" ] || chroot_run chown -R "$user:$user" "$clone"
 [ -z "$(git status --porcelain)" ] || say "uncommitted changes here are not part of the check"
 say "cloned $(git rev-parse --short "$head") into $clone" \
-    "($(stat -c %a "$CHROOT_ROOT/root") /root; locale variables: none;" \
-    "$(chroot_run locale 2>/dev/null | sed -n 's/^LC_CTYPE=//p' | tr -d '"')" "LC_CTYPE)"
+    "($(stat -c %a "$CHROOT_ROOT$home") $home; locale variables: none;" \
+    "$(chroot_run locale 2>/dev/null | sed -n 's/^LC_CTYPE=//p' | tr -d '"')" "LC_CTYPE), as $who"
 
 # scripts/run.sh: no display here, so it starts the tool on a virtual screen;
 # the window is found by the tool's process on that screen.
 say "scripts/run.sh"
 started=$SECONDS
-chroot_run /bin/bash -c "cd $clone && scripts/run.sh" >"$logs/run.log" 2>&1 &
+"${as[@]}" /bin/bash -c "cd $clone && scripts/run.sh" >"$logs/run.log" 2>&1 &
 run_pid=$!
 tool="$CHROOT_ROOT$clone/build/app/qln72t-setup"
 tool_pid=""
@@ -116,13 +136,19 @@ say "scripts/run.sh: window shown and closed, status 0, $(took "$started") in al
 say "scripts/test.sh"
 started=$SECONDS
 status=0
-chroot_run /bin/bash -c "cd $clone && scripts/test.sh" >"$logs/test.log" 2>&1 || status=$?
+"${as[@]}" /bin/bash -c "cd $clone && scripts/test.sh" >"$logs/test.log" 2>&1 || status=$?
 shown <"$logs/test.log" | sed 's/^/    /'
 [ "$status" -eq 0 ] && [ "$(tail -n 1 "$logs/test.log")" = "All tests passed." ] || {
     say "scripts/test.sh ended with status $status after $(took "$started")" >&2
     exit 1
 }
 say "scripts/test.sh: All tests passed. after $(took "$started")"
+if grep -q '^qln_isolated: skipped' "$logs/test.log"; then
+    grep '^qln_isolated: skipped' "$logs/test.log" | sed 's/^/    /'
+    say "tests were skipped for want of a namespace of their own" >&2
+    exit 1
+fi
+say "tests skipped: $(grep -c -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*Skipped' "$logs/test.log" || true)"
 warnings=$(grep -i -c -E 'warn' "$logs/run.log" "$logs/test.log" || true)
 say "lines that speak of a warning: $(echo "$warnings" | tr '\n' ' ')"
 say "the whole output of each command: $logs/run.log, $logs/test.log"

@@ -67,6 +67,36 @@ chroot_run() {
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
+# The PATH Debian gives a user who is not root (/etc/login.defs), with no sbin.
+CHROOT_USER_PATH=/usr/local/bin:/usr/bin:/bin:/usr/games
+
+# Makes a user as an administrator would for someone who may use sudo: a home
+# (useradd -m), sudo without a password, nothing else. sudo is installed for it.
+chroot_add_user() {
+    local user=$1
+    chroot_run /bin/sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends sudo" \
+        >"$CHROOT_ROOT/tmp/sudo.log" 2>&1 || { cat "$CHROOT_ROOT/tmp/sudo.log" >&2; return 1; }
+    # sudo looks up the machine's own name; an installed system lists it.
+    grep -q "[[:space:]]$(hostname)\([[:space:]]\|\$\)" "$CHROOT_ROOT/etc/hosts" 2>/dev/null ||
+        printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >>"$CHROOT_ROOT/etc/hosts"
+    chroot_run useradd -m "$user"
+    echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$CHROOT_ROOT/etc/sudoers.d/$user"
+    chmod 0440 "$CHROOT_ROOT/etc/sudoers.d/$user"
+}
+
+# Runs a command in the system as that user with what a login gives: no
+# locale, no display, the user's HOME and Debian's user PATH.
+chroot_run_as() {
+    local user=$1 ids
+    shift
+    # By number, from the system's own user database rather than this machine's.
+    ids="$(chroot_run id -u "$user"):$(chroot_run id -g "$user")"
+    chroot --userspec="$ids" --groups="$(chroot_run id -G "$user" | tr ' ' ,)" "$CHROOT_ROOT" \
+        /usr/bin/env -i HOME="/home/$user" \
+        USER="$user" LOGNAME="$user" SHELL=/bin/sh PATH="$CHROOT_USER_PATH" "$@"
+}
+
 chroot_cleanup() {
     [ -n "$CHROOT_ROOT" ] || return 0
     local mount

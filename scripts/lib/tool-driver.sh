@@ -97,7 +97,11 @@ drive_start_display() {
     DRIVE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-drive.XXXXXX")
     mkdir -p "$DRIVE_DIR/ports"
     export QLN72T_PORT_DIR="$DRIVE_DIR/ports"
-    unset WAYLAND_DISPLAY
+    # A runtime folder of the run's own: the accessibility bus puts its socket
+    # there under the display's number, which another run may have too.
+    mkdir -m 0700 "$DRIVE_DIR/runtime"
+    export XDG_RUNTIME_DIR="$DRIVE_DIR/runtime"
+    unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
     # A display number free in this folder's view may still be another
     # sandbox's on the shared abstract socket, where clients would land: the
     # screen's height, odd for each try, tells our server from another.
@@ -110,7 +114,7 @@ drive_start_display() {
         Xvfb -displayfd 3 -screen 0 "1024x${height}x24" -nolisten tcp 3>"$DRIVE_DIR/display" \
             >"$DRIVE_DIR/xvfb.log" 2>&1 &
         DRIVE_XVFB_PID=$!
-        drive_wait 10 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
+        drive_wait 30 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
         export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
         if [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "1024 $height" ]; then
             drive_stop_servers "${lost[@]}"
@@ -267,7 +271,7 @@ drive_copy_for_nobody() {
 drive_start_tool() {
     "$@" "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
     DRIVE_TOOL_PID=$!
-    drive_wait 20 drive_main_focused || drive_fail "the main window did not show" || return 1
+    drive_wait 40 drive_main_focused || drive_fail "the main window did not show" || return 1
     xdotool key Tab
 }
 

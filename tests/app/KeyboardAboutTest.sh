@@ -28,26 +28,29 @@ about_focused() {
 drive_start_display || fail "no virtual screen"
 HOME="$DRIVE_DIR" openbox --sm-disable >"$DRIVE_DIR/openbox.log" 2>&1 &
 WM_PID=$!
-drive_wait 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
+drive_wait 30 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
     fail "openbox did not start"
 
 "$DRIVE_TOOL" >"$DRIVE_DIR/tool.log" 2>&1 &
 DRIVE_TOOL_PID=$!
-drive_wait 20 eval 'drive_main_window >/dev/null' || fail "the main window did not show"
-# A window manager may hold back the focus from a new window on a busy
-# machine; the operator would click it: ask the manager to activate it.
-if ! drive_wait 5 drive_main_focused; then
-    xdotool windowactivate "$(drive_main_window)" 2>/dev/null || true
-    drive_wait 20 drive_main_focused || fail "the main window did not get the keyboard"
-fi
+drive_wait 40 eval 'drive_main_window >/dev/null' || fail "the main window did not show"
+main=$(drive_main_window)
+# The manager has taken the window once it has set its WM_STATE; by then it
+# has given the window the focus or held it back (openbox may, for a window
+# slow to map on a busy machine). The operator would click it: ask the
+# manager to activate it, and wait until it has.
+drive_wait 40 eval 'xprop -id "$main" WM_STATE 2>/dev/null | grep -q Normal' ||
+    fail "openbox did not take the main window"
+drive_main_focused || timeout 30 xdotool windowactivate --sync "$main" 2>/dev/null || true
+drive_wait 40 drive_main_focused || fail "the main window did not get the keyboard"
 
 # Opens the About box with the key on the focused control; Escape closes it.
 about_by() {
     drive_open_about "$1" || fail "$1, A: no About box"
-    drive_wait 10 about_focused || fail "the About box does not have the keyboard"
+    drive_wait 30 about_focused || fail "the About box does not have the keyboard"
     xdotool key Escape
-    drive_wait 10 eval '! drive_about >/dev/null' || fail "Escape did not close the About box"
-    drive_wait 10 drive_main_focused || fail "the main window did not get the keyboard back"
+    drive_wait 30 eval '! drive_about >/dev/null' || fail "Escape did not close the About box"
+    drive_wait 30 drive_main_focused || fail "the main window did not get the keyboard back"
     echo "$1: About box opened and closed"
 }
 
