@@ -125,7 +125,9 @@ if [ -z "$window" ]; then
     exit 1
 fi
 say "the window is up after $(took "$started") (${screen[*]}); closing it with Escape"
-chroot_run "${screen[@]}" xdotool key Escape
+# The tool ends on the key, and xvfb-run stops the screen at once: xdotool
+# may find its connection gone before it has finished. run.sh's status tells.
+chroot_run "${screen[@]}" xdotool key Escape 2>/dev/null || true
 status=0
 wait "$run_pid" || status=$?
 run_pid=""

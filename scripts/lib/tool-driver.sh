@@ -21,6 +21,7 @@ DRIVE_DIR=""
 DRIVE_XVFB_PID=""
 DRIVE_SIM_PID=""
 DRIVE_TOOL_PID=""
+DRIVE_BUS_PID=""
 DRIVE_FAILED=""
 DRIVE_COM=3
 # The user without rights whom tests become (no groups, no home).
@@ -36,7 +37,7 @@ drive_report() {
         echo "drive: the screen at that moment is in $(realpath "$DRIVE_DUMP")" >&2
     fi
     local log
-    for log in tool.log sim.err xvfb.log; do
+    for log in tool.log sim.err xvfb.log bus.log; do
         if [ -s "$DRIVE_DIR/$log" ]; then
             echo "drive: --- $log ---" >&2
             cat "$DRIVE_DIR/$log" >&2
@@ -51,14 +52,20 @@ drive_fail() {
     return 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
+# Microseconds since the epoch, from the shell's own clock.
+drive_now_us() {
+    local now=${EPOCHREALTIME/[.,]/}
+    echo "${now:-$(date +%s%6N)}"
+}
+
+# Waits up to $1 seconds of the wall clock for the command after it to
+# succeed, trying it again every 50 ms; however slow each try is on a busy
+# machine, the wait ends in time.
 drive_wait() {
-    local seconds=$1
+    local deadline=$(($(drive_now_us) + $1 * 1000000))
     shift
-    local tries=$((seconds * 20))
     while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
+        [ "$(drive_now_us)" -lt "$deadline" ] || return 1
         sleep 0.05
     done
 }
@@ -67,13 +74,13 @@ drive_cleanup() {
     local status=$? pid
     # A script ended by a failing command, not by drive_fail, still reports.
     [ "$status" -eq 0 ] || drive_report
-    for pid in "$DRIVE_TOOL_PID" "$DRIVE_SIM_PID" "$DRIVE_XVFB_PID"; do
+    for pid in "$DRIVE_TOOL_PID" "$DRIVE_SIM_PID" "$DRIVE_BUS_PID" "$DRIVE_XVFB_PID"; do
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
         fi
     done
-    DRIVE_TOOL_PID="" DRIVE_SIM_PID="" DRIVE_XVFB_PID=""
+    DRIVE_TOOL_PID="" DRIVE_SIM_PID="" DRIVE_BUS_PID="" DRIVE_XVFB_PID=""
     if [ -n "$DRIVE_DIR" ]; then
         if [ "${DRIVE_KEEP:-}" = 1 ]; then
             echo "drive: kept $DRIVE_DIR (DRIVE_KEEP=1)" >&2
@@ -97,25 +104,42 @@ drive_start_display() {
     DRIVE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qln72t-drive.XXXXXX")
     mkdir -p "$DRIVE_DIR/ports"
     export QLN72T_PORT_DIR="$DRIVE_DIR/ports"
-    # A runtime folder of the run's own: the accessibility bus puts its socket
-    # there under the display's number, which another run may have too.
+    # A runtime folder and a D-Bus session of the run's own: the
+    # accessibility bus puts its socket in the runtime folder under the
+    # display's number, which another run may have too.
     mkdir -m 0700 "$DRIVE_DIR/runtime"
     export XDG_RUNTIME_DIR="$DRIVE_DIR/runtime"
-    unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
-    # A display number free in this folder's view may still be another
-    # sandbox's on the shared abstract socket, where clients would land: the
-    # screen's height, odd for each try, tells our server from another.
-    # A server that lost that way keeps its number until the search is over,
-    # so that the next one takes another.
-    local attempt height lost=()
-    for attempt in 1 2 3 4 5; do
+    unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+    drive_start_bus || return 1
+    # The server listens on the abstract socket alone, which a test run
+    # under qln_isolated has to itself: a socket file in the shared
+    # /tmp/.X11-unix could be replaced by another run's server. The number
+    # is still one no server on this machine's /tmp has locked, since the
+    # server's compiled keymap is kept in /tmp under it. Outside such a
+    # namespace a number free in this folder's view may still be another
+    # sandbox's on the shared abstract socket, where clients would land:
+    # the screen's height, odd for each try, tells our server from another.
+    # A server that lost that way keeps its number until the search is
+    # over, so that the next one takes another.
+    local attempt height number=$((100 + RANDOM % 800)) lost=()
+    for attempt in $(seq 1 20); do
+        while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
         height=$((700 + RANDOM % 60))
-        rm -f "$DRIVE_DIR/display"
-        Xvfb -displayfd 3 -screen 0 "1024x${height}x24" -nolisten tcp 3>"$DRIVE_DIR/display" \
+        # -noreset: the server would reset when its last client leaves (the
+        # check below), and a program connecting meanwhile is turned away.
+        Xvfb ":$number" -screen 0 "1024x${height}x24" -nolisten tcp -nolisten unix -noreset \
             >"$DRIVE_DIR/xvfb.log" 2>&1 &
         DRIVE_XVFB_PID=$!
-        drive_wait 30 test -s "$DRIVE_DIR/display" || drive_fail "Xvfb did not start" || return 1
-        export DISPLAY=":$(head -n 1 "$DRIVE_DIR/display")"
+        export DISPLAY=":$number"
+        number=$((number + 1))
+        # Up once it answers; a server that ends found its number taken.
+        drive_wait 30 eval '! kill -0 $DRIVE_XVFB_PID 2>/dev/null ||
+            xdotool getdisplaygeometry >/dev/null 2>&1' || drive_fail "Xvfb did not start" || return 1
+        if ! kill -0 "$DRIVE_XVFB_PID" 2>/dev/null; then
+            wait "$DRIVE_XVFB_PID" 2>/dev/null || true
+            DRIVE_XVFB_PID=""
+            continue
+        fi
         if [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "1024 $height" ]; then
             drive_stop_servers "${lost[@]}"
             return 0
@@ -124,7 +148,19 @@ drive_start_display() {
         DRIVE_XVFB_PID=""
     done
     drive_stop_servers "${lost[@]}"
-    drive_fail "every display Xvfb took is reached as another program's screen"
+    drive_fail "no display of our own in 20 tries: each number was taken or is another program's screen"
+}
+
+# A session bus of our own, its address in DBUS_SESSION_BUS_ADDRESS; what
+# the daemon says goes to bus.log.
+drive_start_bus() {
+    command -v dbus-daemon >/dev/null || drive_fail "dbus-daemon is missing: scripts/setup.sh --test installs it" || return 1
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$DRIVE_DIR/bus.address" \
+        >/dev/null 2>"$DRIVE_DIR/bus.log" &
+    DRIVE_BUS_PID=$!
+    drive_wait 30 test -s "$DRIVE_DIR/bus.address" || drive_fail "the session bus did not start" || return 1
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$DRIVE_DIR/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 drive_stop_servers() {

@@ -160,8 +160,6 @@ const NetCase CASES[] = {
      "Port already in use", Meddle::HoldFirst},
     {"ServerWithoutComPort", "", "--port {telnet} --json read-address", 3, "error_kind=open",
      "RFC 2217"},
-    {"SettingTheServerRefuses", "", "--port {rfc} --line 9600,n,5,1.5 --json read-address", 3,
-     "error_kind=open", "1.5"},
     {"ServerKilledMidExchange", "--line 1200", "--port {rfc} --timeout 30000 --json read-address",
      1, "error_kind=lost", "127.0.0.1:{port}", Meddle::KillWhenConnected},
     {"OnePortNamedTwice", "", "--port {rfc} --port {rfc-as-raw} read-address", 2, "",

@@ -71,6 +71,26 @@ TEST_F(NetworkLine, AServerThatNeverNegotiatesIsGivenUpAtTheOpenLimitBlockingOrN
     EXPECT_FALSE(m_comm.GetPortOpen());
 }
 
+// ser2net leaves a stop size it cannot set unanswered: the open ends at the
+// open limit, naming what went unconfirmed.
+TEST_F(NetworkLine, ASettingTheServerLeavesUnansweredFailsTheOpenAtTheOpenLimit) {
+    if (!CSerialServer::Available())
+        GTEST_SKIP() << "ser2net is not installed (scripts/setup.sh --test installs it)";
+    const CSerialServer server(QStringLiteral(QLN_SIM_PATH), {});
+    ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
+    m_comm.SetDevice(server.RfcUrl());
+    m_comm.SetSettings(QStringLiteral("9600,n,5,1.5"));
+    try {
+        m_comm.SetPortOpen(true);
+        ADD_FAILURE() << "opened with a setting the server never confirmed";
+    } catch (const CCommError& e) {
+        EXPECT_TRUE(e.Text().contains(S("1.5"))) << e.what();
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("127.0.0.1:%1").arg(server.RfcPort())))
+            << e.what();
+    }
+    EXPECT_FALSE(m_comm.GetPortOpen());
+}
+
 // A real ser2net stopped while the port is open: nothing is heard any more,
 // neither the idle probe's answer nor that of a settings change.
 class StoppedServer : public NetworkLine {
