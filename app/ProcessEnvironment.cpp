@@ -4,10 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
-#include <langinfo.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,10 +20,4 @@ void ProvideRuntimeFolder() {
     if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return;
     setenv("XDG_RUNTIME_DIR", folder.constData(), 1);
-}
-
-void UseUtf8CharacterType() {
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return;
-    std::setlocale(LC_CTYPE, "C.UTF-8");
 }

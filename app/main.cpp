@@ -1,6 +1,7 @@
 #include "app/CSetupApp.h"
 #include "app/ProcessEnvironment.h"
 #include "process/StopSignals.h"
+#include "process/Utf8Locale.h"
 #include "res/ProgramResources.h"
 
 #include <QApplication>
@@ -56,7 +57,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ProvideRuntimeFolder();
+    CLocaleNoticeFilter localeNotice;
     QApplication application(argc, argv);
+    localeNotice.End();
     UseUtf8CharacterType();
     RegisterProgramResources();
     // The window ends the run itself; a closed last window must not end Qt's

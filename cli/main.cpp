@@ -5,6 +5,7 @@
 #include "cli/CliRun.h"
 #include "cli/ProvisionRun.h"
 #include "process/StopSignals.h"
+#include "process/Utf8Locale.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -68,7 +69,9 @@ void RaiseDescriptorLimit() {
 int main(int argc, char** argv) {
     KeepStandardDescriptors();
     RaiseDescriptorLimit();
+    CLocaleNoticeFilter localeNotice;
     QCoreApplication app(argc, argv);
+    localeNotice.End();
     QCoreApplication::setApplicationName(QStringLiteral("qln72t"));
     QTranslator translator;
     InstallTranslation(app, translator);

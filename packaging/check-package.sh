@@ -58,8 +58,11 @@ fi
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+# Debian 13's 64-bit time_t transition renamed some of them with a "t64" suffix
+# (libqt6core6t64).
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6; do
-    grep -qx "$library" <<<"$depended" || fail "Depends lacks $library (shlibdeps did not run?): $depends"
+    grep -qx -e "$library" -e "${library}t64" <<<"$depended" ||
+        fail "Depends lacks $library (shlibdeps did not run?): $depends"
 done
 grep -qx "$(field Section)" /usr/share/lintian/data/fields/archive-sections ||
     fail "Section '$(field Section)' is not a section of the Debian archive"
@@ -87,7 +90,13 @@ done
 
 metainfos=("$stage"/usr/share/metainfo/*.metainfo.xml)
 [ ${#metainfos[@]} -eq 1 ] && [ -f "${metainfos[0]}" ] || fail "expected one metainfo file"
-appstreamcli validate --no-net "${metainfos[0]}" || fail "appstreamcli validate: $(basename "${metainfos[0]}")"
+# AppStream 1.0 (Debian 13) fails a component that names no homepage; this tool
+# has no public one to name. Older versions know no such check, nor its tag.
+validate=(appstreamcli validate --no-net)
+if dpkg --compare-versions "$(appstreamcli --version | sed -n 's/^AppStream version: //p')" ge 1.0; then
+    validate+=(--override=url-homepage-missing=info)
+fi
+"${validate[@]}" "${metainfos[0]}" || fail "appstreamcli validate: $(basename "${metainfos[0]}")"
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "${metainfos[0]}" ||
     fail "the metadata does not launch $(basename "$desktop")"
 

@@ -15,8 +15,25 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# The build the tests use, which treats warnings as errors. A compiler newer
+# than the ones the tests are run with may warn where they do not: then the
+# tool is built again with warnings as warnings, since a warning must not keep
+# a user from starting it (scripts/test.sh still fails on it).
+build_log=$(mktemp "${TMPDIR:-/tmp}/qln72t-run-build.XXXXXX.log")
 scripts/configure.sh >/dev/null
-cmake --build build -j "$jobs" --target qln72t-setup qln72t-sim
+status=0
+cmake --build build -j "$jobs" --target qln72t-setup qln72t-sim 2>&1 | tee "$build_log" ||
+    status=$?
+warned=0
+grep -q -e '\[-Werror' -e 'warnings being treated as errors' "$build_log" && warned=1
+rm -f "$build_log"
+if [ "$status" -ne 0 ]; then
+    [ "$warned" = 1 ] || exit "$status"
+    echo "run: this compiler warns where the tests' build treats warnings as errors (above);" \
+        "building the tool again with warnings left as warnings."
+    scripts/configure.sh -DQLN_WERROR=OFF >/dev/null
+    cmake --build build -j "$jobs" --target qln72t-setup qln72t-sim
+fi
 
 tool=build/app/qln72t-setup
 sim=build/sim/qln72t-sim

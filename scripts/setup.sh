@@ -19,7 +19,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming
     xvfb xauth x11-apps x11-utils xdotool xclip
-    valgrind clang-format
+    valgrind clang-format-19
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 

@@ -384,12 +384,19 @@ void CMSComm::OpenPort(bool wait) {
     m_pWriteNotifier = std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Write);
     m_pWriteNotifier->setEnabled(false);
     connect(m_pWriteNotifier.get(), &QSocketNotifier::activated, this, &CMSComm::WriteWaiting);
+    // A device that goes away hangs its descriptor up. Some Qt versions read
+    // nothing there and report no error of the port, so the hang-up is
+    // watched here too: poll's error condition wakes an exception notifier.
+    m_pHangUpNotifier =
+        std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Exception);
+    connect(m_pHangUpNotifier.get(), &QSocketNotifier::activated, this, &CMSComm::CheckHangUp);
     m_bLinkLost = false;
     m_bPortOpen = true;
 }
 
 void CMSComm::ClosePort() {
     m_pWriteNotifier.reset();
+    m_pHangUpNotifier.reset();
     if (m_pNet) {
         m_pNet->Close(m_nCloseDrainMs);
         m_pNet.reset();
@@ -584,6 +591,12 @@ void CMSComm::OnPortError(QSerialPort::SerialPortError error) {
         MarkLost();
 }
 
+void CMSComm::CheckHangUp() {
+    pollfd fd{static_cast<int>(m_port.handle()), 0, 0};
+    if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        MarkLost();
+}
+
 void CMSComm::MarkLost() {
     if (!m_bPortOpen || m_bLinkLost)
         return;
@@ -592,6 +605,8 @@ void CMSComm::MarkLost() {
     m_bLinkLost = true;
     if (m_pWriteNotifier)
         m_pWriteNotifier->setEnabled(false);
+    if (m_pHangUpNotifier)
+        m_pHangUpNotifier->setEnabled(false);
     QMetaObject::invokeMethod(this, &CMSComm::DropLink, Qt::QueuedConnection);
 }
 
@@ -606,6 +621,7 @@ void CMSComm::DropLink() {
         return;
     m_input.append(m_port.readAll());
     m_pWriteNotifier.reset();
+    m_pHangUpNotifier.reset();
     m_output.clear();
     m_port.close();
     m_port.clearError();

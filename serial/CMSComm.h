@@ -144,6 +144,7 @@ protected:
 private:
     void OnReadyRead();
     void WriteWaiting();
+    void CheckHangUp();
     void MarkLost();
     void OnPortError(QSerialPort::SerialPortError error);
     void RaiseReceiveEvent();
@@ -190,6 +191,7 @@ private:
     // queue (EAGAIN) for a lost device.
     QByteArray m_output;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
+    std::unique_ptr<QSocketNotifier> m_pHangUpNotifier;
     std::unique_ptr<CNetworkLine> m_pNet;
     int m_nOpenSerial = 0; // tells a late open result from the current open
     QString m_strLostText;

@@ -34,9 +34,10 @@ void COwnerDrawMenuItem::SetText(const char* narrow) {
 }
 
 void COwnerDrawMenuItem::SetTextW(const char16_t* wide) {
-    m_text.reset();
-    if (wide != nullptr)
-        m_text.emplace(wide);
+    if (wide == nullptr)
+        m_text.reset();
+    else
+        m_text = std::u16string(wide);
 }
 
 COwnerDrawMenuItem* COwnerDrawMenuItem::FromItemData(std::uintptr_t data) {

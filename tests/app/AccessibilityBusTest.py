@@ -18,8 +18,9 @@ TOOL = os.environ["DRIVE_TOOL"]
 LOG = os.environ["DRIVE_LOG"]
 
 # Every control of the main window that is on the screen, as
-# (role, name, description, editable); the description of a control inside a
-# group box is the box's caption, unless its name came from it already.
+# (role, name, description, editable), the role as role() spells it; the
+# description of a control inside a group box is the box's caption, unless its
+# name came from it already.
 SETTINGS = "参数设置（参数修改后传感器需要重新上电才能生效）"
 MAIN_WINDOW = [
     ("panel", "参数初始化", "", False),
@@ -103,8 +104,28 @@ def wait_for(what, seconds=20):
 renamed = []
 
 
+# The roles the windows use, by role id: the words AT-SPI itself gives an id
+# differ between its releases ("push button", later "button").
+ROLE_NAMES = {
+    pyatspi.ROLE_PANEL: "panel",
+    pyatspi.ROLE_COMBO_BOX: "combo box",
+    pyatspi.ROLE_LABEL: "label",
+    pyatspi.ROLE_IMAGE: "image",
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_TEXT: "text",
+    pyatspi.ROLE_CHECK_BOX: "check box",
+    pyatspi.ROLE_TABLE: "table",
+}
+
+
+def role(control):
+    """The control's role in this test's words, or AT-SPI's for another one."""
+    found = control.getRole()
+    return ROLE_NAMES.get(found, "%s (role %d)" % (control.getRoleName(), found))
+
+
 def on_name_change(event):
-    renamed.append((event.source.getRoleName(), event.source.name))
+    renamed.append((role(event.source), event.source.name))
 
 
 def application(pid):
@@ -131,7 +152,7 @@ def listing(dialog):
             continue
         rows.append(
             (
-                control.getRoleName(),
+                role(control),
                 control.name,
                 control.description,
                 control.getState().contains(pyatspi.STATE_EDITABLE),
@@ -151,9 +172,9 @@ def compare(title, seen, expected):
         fail("%s: %d controls, expected %d" % (title, len(seen), len(expected)))
 
 
-def find(dialog, role, name):
+def find(dialog, kind, name):
     for control in dialog:
-        if control.getRoleName() == role and control.name == name:
+        if role(control) == kind and control.name == name:
             return control
     return None
 
@@ -164,7 +185,7 @@ def press(control):
         if action.getName(i) == "Press":
             action.doAction(i)
             return
-    fail("%s %r has no press action" % (control.getRoleName(), control.name))
+    fail("%s %r has no press action" % (role(control), control.name))
 
 
 def main():
@@ -182,8 +203,8 @@ def main():
             return
         device = os.environ["DRIVE_DEVICE"]
         expected = [
-            (role, name, description.replace("%DEVICE%", device), editable)
-            for role, name, description, editable in MAIN_WINDOW
+            (kind, name, description.replace("%DEVICE%", device), editable)
+            for kind, name, description, editable in MAIN_WINDOW
         ]
         compare("main window", listing(main_window), expected)
         port_list = find(main_window, "combo box", "串口号")

@@ -3,6 +3,7 @@
 //                                    again; prints "opened" (status 0) or the
 //                                    operator's text of the refusal (status 1)
 //   qln_open_port_probe --lock-file DEVICE   prints the device's lock file
+#include "process/Utf8Locale.h"
 #include "serial/CMSComm.h"
 #include "serial/CommError.h"
 #include "serial/PortLock.h"
@@ -13,7 +14,9 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    CLocaleNoticeFilter localeNotice;
     QCoreApplication application(argc, argv);
+    localeNotice.End();
     if (argc == 3 && std::strcmp(argv[1], "--lock-file") == 0) {
         std::printf("%s\n", qPrintable(PortLockFilePath(QString::fromLocal8Bit(argv[2]))));
         return 0;

@@ -1,6 +1,8 @@
 // qln72t over rfc2217:// and socket:// against a real ser2net on 127.0.0.1, in
 // front of qln72t-sim on a pseudo-terminal: one table of cases, each with its
 // own sensor and server.
+#include "protocol/Frame.h"
+#include "serial/CMSComm.h"
 #include "tests/support/JsonSchema.h"
 #include "tests/support/SerialServer.h"
 
@@ -8,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
@@ -178,11 +179,15 @@ TEST_P(NetworkPort, ServesTheCase) {
     ASSERT_TRUE(QFile::link(QStringLiteral("rfc2217://127.0.0.1:99999"),
                             m_ports.filePath(QStringLiteral("COM4"))));
 
-    QTcpSocket first;
+    // Another program on the line: a whole session, its options agreed and a
+    // reply received, so that the server counts it whatever its version (a
+    // client still agreeing its options holds nothing on some).
+    CMSComm first;
     if (c.meddle == Meddle::HoldFirst) {
-        first.connectToHost(QStringLiteral("127.0.0.1"), server.RfcPort());
-        ASSERT_TRUE(first.waitForConnected(WAIT_MS));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first.bytesAvailable() > 0; }, WAIT_MS));
+        first.SetDevice(server.RfcUrl());
+        ASSERT_NO_THROW(first.SetPortOpen(true));
+        first.SetOutput(BuildReadAddressRequest());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.InBufferCount() > 0; }, WAIT_MS));
     }
     const auto during = [&](QProcess&) {
         if (c.meddle != Meddle::KillWhenConnected)

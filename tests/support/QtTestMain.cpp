@@ -5,13 +5,17 @@
 #include "res/ProgramResources.h"
 #endif
 
+#include "process/Utf8Locale.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    CLocaleNoticeFilter localeNotice;
     QApplication app(argc, argv);
+    localeNotice.End();
 #ifdef QLN_TEST_PROGRAM_RESOURCES
     RegisterProgramResources();
 #endif

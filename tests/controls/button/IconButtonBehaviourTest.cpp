@@ -55,7 +55,7 @@ protected:
         dialog->ShowWindow();
         QWidget* window = dialog->GetWindow();
         window->move(100, 100);
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }

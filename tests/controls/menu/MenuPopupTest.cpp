@@ -143,7 +143,7 @@ protected:
         m_dialog->ShowWindow();
         QWidget* window = m_dialog->GetWindow();
         window->move(100, 100);
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 

@@ -445,7 +445,8 @@ TEST(MultiLineEdit, ALineEditWithAMillionCharactersStopsRepaintingItsCaret) {
     auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(ID_NUMBER_A));
     ASSERT_NE(edit, nullptr);
     dialog.GotoDlgCtrl(edit);
-    QApplication::setActiveWindow(edit->window());
+    edit->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(edit->window()));
     PaintCounter counter;
     edit->installEventFilter(&counter);
     auto paintsOver = [&](int ms) {
