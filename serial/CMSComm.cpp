@@ -491,8 +491,8 @@ void CMSComm::OnReadyRead() {
     // loop that read the bytes. While the handler runs, the port keeps
     // reading but does not say so again (it never re-enters its own signal),
     // so a watch looks for what it read meanwhile, in case the handler opens
-    // a message box: the watch runs each time that box's loop is about to
-    // wait, and costs nothing on an event that opens none.
+    // a message box: the watch runs on each pass of that box's loop, and
+    // costs one test on a pass where no handler runs.
     WatchNestedLoops();
     ++m_nRaising;
     m_nCommEvent = COM_EV_RECEIVE;
