@@ -9,6 +9,7 @@
 #include "serial/ShownName.h"
 #include "serial/SystemErrors.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -529,12 +530,12 @@ void CMSComm::OnReadyRead() {
     // loop that read the bytes. While the handler runs, the port keeps
     // reading but does not say so again (it never re-enters its own signal),
     // so a watch looks for what it read meanwhile, in case the handler opens
-    // a message box; the watch's timer fires only inside such a box.
+    // a message box: the watch runs on each pass of that box's loop, and
+    // costs one test on a pass where no handler runs.
+    WatchNestedLoops();
     ++m_nRaising;
-    m_nestedWatch.start(NESTED_WATCH_MS, this);
     m_nCommEvent = COM_EV_RECEIVE;
     emit OnComm();
-    m_nestedWatch.stop();
     --m_nRaising;
     if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
         TakeArrived(m_port.readAll());
@@ -560,17 +561,30 @@ void CMSComm::TakeArrived(const QByteArray& bytes) {
     }
 }
 
-void CMSComm::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_nestedWatch.timerId()) {
-        if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
-            TakeArrived(m_port.readAll());
+void CMSComm::WatchNestedLoops() {
+    if (m_bNestedWatched)
         return;
-    }
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;
+    m_bNestedWatched = true;
+    // A loop that waits says it is about to block; one that only polls (a
+    // wait for a condition) says it is awake.
+    const auto look = [this] {
+        if (m_nRaising > 0 && !m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
+            TakeArrived(m_port.readAll());
+    };
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, look);
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, look);
+}
+
+void CMSComm::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_receiveEvent.timerId()) {
         QObject::timerEvent(event);
         return;
     }
     m_receiveEvent.stop();
+    WatchNestedLoops();
     ++m_nRaising;
     RaiseReceiveEvent();
     --m_nRaising;

@@ -148,6 +148,7 @@ private:
     void MarkLost();
     void OnPortError(QSerialPort::SerialPortError error);
     void RaiseReceiveEvent();
+    void WatchNestedLoops();
     void DropLink();
     static CLineSettings ParseSettings(const QString& settings);
     void OpenPort(bool wait = true);
@@ -180,10 +181,9 @@ private:
     // Raised receive events still running; while one is, another is only
     // raised from the event loop (a message box's).
     int m_nRaising = 0;
-    static constexpr int NESTED_WATCH_MS = 10;
-    QBasicTimer m_nestedWatch;
     int m_nReadAheadLimit = 0;
     bool m_bReadPaused = false;
+    bool m_bNestedWatched = false;
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;

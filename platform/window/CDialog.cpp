@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 CDialog*& MainWindow() {
@@ -168,6 +169,7 @@ void CDialog::ShowWindow(bool show) {
 void CDialog::DestroyWindow() {
     for (auto& [id, timer] : m_timers)
         timer->stop();
+    m_secondRiders.clear();
     KillTimer(m_nSecondTimer);
     if (!m_pWindow)
         return;
@@ -325,6 +327,17 @@ void CDialog::WatchValue(QWidget* control) {
 }
 
 void CDialog::SetTimer(int id, int milliseconds) {
+    std::erase(m_secondRiders, id);
+    if (milliseconds == 1000 && m_bSecondTimerRunning && id != m_nSecondTimer) {
+        if (const auto found = m_timers.find(id); found != m_timers.end())
+            found->second->stop();
+        m_secondRiders.push_back(id);
+        return;
+    }
+    StartPeriodTimer(id, milliseconds);
+}
+
+void CDialog::StartPeriodTimer(int id, int milliseconds) {
     std::unique_ptr<QTimer>& timer = m_timers[id];
     if (!timer) {
         timer = std::make_unique<QTimer>();
@@ -335,9 +348,13 @@ void CDialog::SetTimer(int id, int milliseconds) {
 }
 
 void CDialog::KillTimer(int id) {
+    std::erase(m_secondRiders, id);
     if (m_bSecondTimerRunning && id == m_nSecondTimer) {
         m_bSecondTimerRunning = false;
         m_wallClock->Disarm();
+        // The timers that rode its ticks go on with their own period.
+        for (const int rider : std::exchange(m_secondRiders, {}))
+            StartPeriodTimer(rider, 1000);
     }
     // Stopped, not deleted: a timer may be killed from its own tick.
     const auto found = m_timers.find(id);
@@ -347,6 +364,8 @@ void CDialog::KillTimer(int id) {
 
 bool CDialog::IsTimerRunning(int id) const {
     if (m_bSecondTimerRunning && id == m_nSecondTimer)
+        return true;
+    if (std::find(m_secondRiders.begin(), m_secondRiders.end(), id) != m_secondRiders.end())
         return true;
     const auto found = m_timers.find(id);
     return found != m_timers.end() && found->second->isActive();
@@ -392,6 +411,10 @@ void CDialog::TickSecondTimer() {
     }
     const int id = m_nSecondTimer;
     RunHandler([this, id] { OnTimer(id); });
+    // A copy: a tick may set or kill timers.
+    for (const int rider : std::vector<int>(m_secondRiders))
+        if (std::find(m_secondRiders.begin(), m_secondRiders.end(), rider) != m_secondRiders.end())
+            RunHandler([this, rider] { OnTimer(rider); });
 }
 
 void CDialog::AppendSystemMenuSeparator() {

@@ -84,6 +84,9 @@ public:
     }
 
     // Window timers by id; setting an id again restarts it with the new period.
+    // A timer of a second set while a second timer runs ticks just after it,
+    // in the same wake-up, so that two once-a-second timers wake the process
+    // once a second.
     void SetTimer(int id, int milliseconds);
     void KillTimer(int id);
     bool IsTimerRunning(int id) const;
@@ -139,6 +142,7 @@ private:
     bool IsPushButton(QWidget* control) const;
     IWallClock& WallClock();
     void TickSecondTimer();
+    void StartPeriodTimer(int id, int milliseconds);
 
     DialogTemplate m_template;
     CDialog* m_pParent;
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<IWallClock> m_wallClock;
     int m_nSecondTimer = 0;
     bool m_bSecondTimerRunning = false;
+    std::vector<int> m_secondRiders; // timers of a second that tick with it
     QPointer<QMenu> m_systemMenu;
     QPointer<QWidget> m_pTemplateDefault;
     QIcon m_icon;

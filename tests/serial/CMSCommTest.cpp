@@ -561,40 +561,59 @@ TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {
     EXPECT_FALSE(m_comm.IsLinkLost());
 }
 
+// Both kinds of nested loop a handler may run: one that waits for events (a
+// message box's) and one that only polls until a condition holds.
 TEST_F(SensorLink, ReenteredReceiveEventKeepsArrivalOrder) {
     Open();
     QObject::disconnect(&m_comm, &CMSComm::OnComm, nullptr, nullptr);
-    std::vector<ByteVector> reads;
-    const auto total = [&] {
-        std::size_t bytes = 0;
+    for (const bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "a waiting loop" : "a polling loop");
+        std::vector<ByteVector> reads;
+        const auto total = [&] {
+            std::size_t bytes = 0;
+            for (const ByteVector& r : reads)
+                bytes += r.size();
+            return bytes;
+        };
+        int depth = 0;
+        int deepest = 0;
+        const QMetaObject::Connection handler = QObject::connect(&m_comm, &CMSComm::OnComm, [&] {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            reads.push_back(m_comm.GetInput());
+            if (reads.size() == 1) {
+                // Like a message box: a nested loop runs while more bytes come in.
+                m_sensor.Send(QByteArray::fromHex("0405"));
+                QTimer::singleShot(0, [&] { m_sensor.Send(QByteArray::fromHex("0607")); });
+                if (waiting) {
+                    QEventLoop loop;
+                    QTimer check;
+                    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+                        if (total() >= 7)
+                            loop.quit();
+                    });
+                    check.start(20);
+                    QTimer::singleShot(WAIT_MS, &loop, &QEventLoop::quit);
+                    loop.exec();
+                    EXPECT_GE(total(), 7u);
+                } else {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return total() >= 7; }, WAIT_MS));
+                }
+            }
+            --depth;
+        });
+        m_sensor.Send(QByteArray::fromHex("010203"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return total() >= 7 && depth == 0; }, WAIT_MS));
+        m_sensor.Send(QByteArray::fromHex("08"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.empty() && reads.back() == ByteVector{8}; },
+                                    WAIT_MS));
+        ByteVector all;
         for (const ByteVector& r : reads)
-            bytes += r.size();
-        return bytes;
-    };
-    int depth = 0;
-    int deepest = 0;
-    QObject::connect(&m_comm, &CMSComm::OnComm, [&] {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        reads.push_back(m_comm.GetInput());
-        if (reads.size() == 1) {
-            // Like a message box: a nested loop runs while more bytes come in.
-            m_sensor.Send(QByteArray::fromHex("0405"));
-            QTimer::singleShot(0, [&] { m_sensor.Send(QByteArray::fromHex("0607")); });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return total() >= 7; }, WAIT_MS));
-        }
-        --depth;
-    });
-    m_sensor.Send(QByteArray::fromHex("010203"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return total() >= 7 && depth == 0; }, WAIT_MS));
-    m_sensor.Send(QByteArray::fromHex("08"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !reads.empty() && reads.back() == ByteVector{8}; }, WAIT_MS));
-    ByteVector all;
-    for (const ByteVector& r : reads)
-        all.insert(all.end(), r.begin(), r.end());
-    EXPECT_EQ(all, (ByteVector{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(deepest, 2) << "the handler was entered again inside its own loop";
+            all.insert(all.end(), r.begin(), r.end());
+        EXPECT_EQ(all, (ByteVector{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(deepest, 2) << "the handler was entered again inside its own loop";
+        QObject::disconnect(handler);
+    }
 }
 
 // A UART that cannot make a rate takes the call and keeps another, with no

@@ -198,6 +198,33 @@ TEST(SecondTimer, TicksAtEachNewSecondAndAtOnceWhenTheClockIsSet) {
     EXPECT_EQ(dialog.m_ticks.size(), 4u);
 }
 
+// A timer of a second set beside the second timer ticks in its wake-up, right
+// after it, and nothing else wakes the process; killed, it stops; when the
+// second timer stops, it goes on with its own period.
+TEST(SecondTimer, ATimerOfASecondTicksInTheSameWakeUp) {
+    CSecondDialog dialog(SOME_TIME);
+    ASSERT_TRUE(dialog.Create());
+    dialog.SetSecondTimer(5);
+    dialog.SetTimer(6, 1000);
+    EXPECT_TRUE(dialog.IsTimerRunning(6));
+    CSteppedWallClock::Advance(dialog.m_clock, 750);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ticks.size() == 3; }));
+    EXPECT_EQ(dialog.m_ticks, (std::vector<int>{5, 5, 6}));
+    EXPECT_EQ(dialog.m_clock->armedTimes.size(), 2u) << "one wake-up a second for both";
+
+    dialog.KillTimer(6);
+    EXPECT_FALSE(dialog.IsTimerRunning(6));
+    CSteppedWallClock::Advance(dialog.m_clock, 1000);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ticks.size() == 4; }));
+    EXPECT_EQ(dialog.m_ticks.back(), 5);
+
+    dialog.SetTimer(6, 1000);
+    dialog.KillTimer(5);
+    EXPECT_TRUE(dialog.IsTimerRunning(6)) << "on its own period now";
+    dialog.DestroyWindow();
+    EXPECT_FALSE(dialog.IsTimerRunning(6));
+}
+
 TEST(SecondTimer, KeepsTickingWhileAProductionMessageBoxIsOpen) {
     const MessageBoxAnswerer previous = SetMessageBoxAnswerer({});
     CSecondDialog dialog(SOME_TIME);
