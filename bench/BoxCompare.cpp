@@ -324,38 +324,28 @@ int main(int argc, char** argv) {
         d.Key(Qt::Key_PageDown);
         d.Key(Qt::Key_PageDown);
     };
-    d.Time(
-        "End", [&] { d.Key(Qt::Key_End); }, top);
+    d.Time("End", [&] { d.Key(Qt::Key_End); }, top);
     d.Time(
         "Shift+Home", [&] { d.Key(Qt::Key_Home, Qt::ShiftModifier); },
         [&] {
             top();
             d.Key(Qt::Key_End);
         });
-    d.Time(
-        "PageDown", [&] { d.Key(Qt::Key_PageDown); }, top);
-    d.Time(
-        "PageUp", [&] { d.Key(Qt::Key_PageUp); }, midway);
-    d.Time(
-        "Shift+PageDown", [&] { d.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, top);
-    d.Time(
-        "Shift+PageUp", [&] { d.Key(Qt::Key_PageUp, Qt::ShiftModifier); }, midway);
-    d.Time(
-        "Shift+Down", [&] { d.Key(Qt::Key_Down, Qt::ShiftModifier); }, top);
-    d.Time(
-        "Ctrl+End", [&] { d.Key(Qt::Key_End, Qt::ControlModifier); }, top);
+    d.Time("PageDown", [&] { d.Key(Qt::Key_PageDown); }, top);
+    d.Time("PageUp", [&] { d.Key(Qt::Key_PageUp); }, midway);
+    d.Time("Shift+PageDown", [&] { d.Key(Qt::Key_PageDown, Qt::ShiftModifier); }, top);
+    d.Time("Shift+PageUp", [&] { d.Key(Qt::Key_PageUp, Qt::ShiftModifier); }, midway);
+    d.Time("Shift+Down", [&] { d.Key(Qt::Key_Down, Qt::ShiftModifier); }, top);
+    d.Time("Ctrl+End", [&] { d.Key(Qt::Key_End, Qt::ControlModifier); }, top);
     d.Time(
         "Ctrl+Home", [&] { d.Key(Qt::Key_Home, Qt::ControlModifier); },
         [&] { d.Key(Qt::Key_End, Qt::ControlModifier); });
     d.Time(
         "Shift+Ctrl+End", [&] { d.Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }, top,
         3);
-    d.Time(
-        "Click", [&] { d.ClickAt(d.At(3)); }, top);
-    d.Time(
-        "Double click", [&] { d.DoubleClickAt(d.At(2, 60)); }, top);
-    d.Time(
-        "Triple click", [&] { d.TripleClickAt(d.At(2, 60)); }, top);
+    d.Time("Click", [&] { d.ClickAt(d.At(3)); }, top);
+    d.Time("Double click", [&] { d.DoubleClickAt(d.At(2, 60)); }, top);
+    d.Time("Triple click", [&] { d.TripleClickAt(d.At(2, 60)); }, top);
     d.Time(
         "Wheel",
         [&] {
@@ -365,8 +355,7 @@ int main(int argc, char** argv) {
             QApplication::sendEvent(d.View(), &wheel);
         },
         top);
-    d.Time(
-        "Ctrl+A", [&] { d.Key(Qt::Key_A, Qt::ControlModifier); }, top, 3);
+    d.Time("Ctrl+A", [&] { d.Key(Qt::Key_A, Qt::ControlModifier); }, top, 3);
     d.Time(
         "Ctrl+C of all",
         [&] {
@@ -388,8 +377,7 @@ int main(int argc, char** argv) {
             top();
             d.box->verticalScrollBar()->setValue(40);
         });
-    d.Time(
-        "Clear", [&] { d.box->SetText(QString()); }, {}, 1);
+    d.Time("Clear", [&] { d.box->SetText(QString()); }, {}, 1);
     d.Settle();
     d.seen["rss_after_clear_mb"] = RssKb() / 1024.0;
 

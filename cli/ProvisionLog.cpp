@@ -116,7 +116,7 @@ void CProvisionLog::Open(const QString& path) {
     if (fd < 0)
         throw CLogError{EXIT_NOT_WRITTEN,
                         CCli::tr("无法打开记录文件 %1：%2").arg(path, qt_error_string(errno))};
-    struct stat info {};
+    struct stat info{};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         throw CLogError{EXIT_USAGE, CCli::tr("记录文件 %1 不是普通文件。").arg(path)};

@@ -22,7 +22,7 @@ CStopSignals::CStopSignals(std::initializer_list<int> signalNumbers, Again again
         return;
     m_pNotifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
     connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CStopSignals::OnReadable);
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | (again == Again::EndsTheProcess ? SA_RESETHAND : 0);
@@ -32,7 +32,7 @@ CStopSignals::CStopSignals(std::initializer_list<int> signalNumbers, Again again
 
 CStopSignals::~CStopSignals() {
     if (IsListening()) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = SIG_DFL;
         for (const int signal : m_signals)
             sigaction(signal, &action, nullptr);

@@ -52,7 +52,7 @@ CMSComm::~CMSComm() {
 
 QString CMSComm::AccessAdvice(const QStringList& devices) {
     for (const QString& device : devices) {
-        struct stat info {};
+        struct stat info{};
         if (stat(QFile::encodeName(device).constData(), &info) != 0 || info.st_gid == 0 ||
             (info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
             continue;

@@ -136,7 +136,7 @@ void CPortScanner::WatchDirectory(const QByteArray& path, bool port, bool lock, 
 void CPortScanner::Poll(const QByteArray& path) {
     if (IsPolled(path))
         return;
-    struct stat info {};
+    struct stat info{};
     Polled polled{path, stat(path.constData(), &info) == 0, 0, {}, {}};
     if (polled.bExists) {
         polled.inode = info.st_ino;
@@ -201,7 +201,7 @@ bool CPortScanner::IsRelevant(int wd, const char* name) const {
 
 bool CPortScanner::PolledChange() const {
     for (const Polled& polled : m_polled) {
-        struct stat info {};
+        struct stat info{};
         const bool exists = stat(polled.path.constData(), &info) == 0;
         if (exists != polled.bExists ||
             (exists && (info.st_ino != polled.inode || !SameTime(info.st_mtim, polled.modified) ||

@@ -49,7 +49,7 @@ bool HasHardware(dev_t device) {
 // A terminal with hardware behind it, or a pty slave: a serial port, whoever
 // may use it.
 bool IsPortDevice(const QByteArray& native) {
-    struct stat info {};
+    struct stat info{};
     if (stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
         return false;
     return IsPtyMajor(major(info.st_rdev)) ||
@@ -205,7 +205,7 @@ QStringList ComDevicesDeniedToUser() {
 }
 
 bool IsPseudoTerminalDevice(const QString& path) {
-    struct stat info {};
+    struct stat info{};
     return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode) &&
            IsPtyMajor(major(info.st_rdev));
 }

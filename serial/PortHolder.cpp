@@ -90,7 +90,7 @@ void NoteHolder(const KernelLock& lock, std::span<const CDeviceNode> nodes,
 
 CDeviceNode DeviceNodeOf(const QString& devicePath) {
     CDeviceNode node;
-    struct stat info {};
+    struct stat info{};
     if (devicePath.isEmpty() || ::stat(QFile::encodeName(devicePath).constData(), &info) != 0)
         return node;
     node.fileSystem = info.st_dev;
@@ -145,7 +145,7 @@ bool FindKernelLockHolders(std::span<const CDeviceNode> nodes, std::span<long lo
 CExclusiveCheck::CExclusiveCheck(const QString& devicePath) {
     // Only a character device can be a terminal; nothing else is opened here.
     const QByteArray native = QFile::encodeName(devicePath);
-    struct stat info {};
+    struct stat info{};
     if (::stat(native.constData(), &info) != 0 || !S_ISCHR(info.st_mode))
         return;
     m_fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -164,7 +164,7 @@ std::optional<bool> CExclusiveCheck::IsKernelLocked() const {
     ::flock(m_fd, LOCK_UN);
     // Record locks (of a process, or of an open) are asked of the open: it
     // conflicts with every one of them.
-    struct flock probe {};
+    struct flock probe{};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     if (::fcntl(m_fd, F_OFD_GETLK, &probe) != 0)

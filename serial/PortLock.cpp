@@ -75,7 +75,7 @@ QByteArray ReadBounded(int fd) {
 // The file's content when it is a regular file of lock-file size; otherwise
 // the lock is marked with what stands there instead.
 std::optional<QByteArray> ReadLockContent(CPortLock& lock, const QByteArray& native) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat(native.constData(), &info) != 0)
         return std::nullopt; // absent, or in a folder we may not look into
     lock.bExists = true;
@@ -116,8 +116,8 @@ std::optional<QByteArray> ReadLockContent(CPortLock& lock, const QByteArray& nat
 bool MayRemove(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    struct stat folderInfo {};
-    struct stat fileInfo {};
+    struct stat folderInfo{};
+    struct stat fileInfo{};
     if (::access(folder.constData(), W_OK | X_OK) != 0 ||
         ::stat(folder.constData(), &folderInfo) != 0 || ::lstat(file.constData(), &fileInfo) != 0)
         return false;
@@ -237,7 +237,7 @@ CPortLock ReadPortLockToOpen(const QString& devicePath, int emptyGraceMs) {
     CPortLock lock = ReadPortLock(devicePath);
     if (lock.foreign != CPortLock::Foreign::NoPid || lock.nSize != 0)
         return lock;
-    struct stat info {};
+    struct stat info{};
     if (::lstat(QFile::encodeName(lock.strPath).constData(), &info) != 0)
         return lock;
     const QDateTime changed =

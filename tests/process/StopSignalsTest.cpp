@@ -7,7 +7,7 @@
 
 namespace {
 bool HandledByDefault(int signal) {
-    struct sigaction current {};
+    struct sigaction current{};
     sigaction(signal, nullptr, &current);
     return current.sa_handler == SIG_DFL;
 }

@@ -453,7 +453,7 @@ TEST_F(SensorLink, NoPortChosenTellsOfDevicesThisUserMayNotOpen) {
 
     // A device its group may read and write, as udev gives serial adapters.
     const group* dialout = getgrnam("dialout");
-    struct stat pty {};
+    struct stat pty{};
     ASSERT_EQ(stat(QFile::encodeName(slave).constData(), &pty), 0);
     if (geteuid() != 0 || dialout == nullptr)
         return;

@@ -95,7 +95,7 @@ public:
         case Way::RecordLock:
             m_pid = Spawn([&] {
                 const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-                struct flock whole {};
+                struct flock whole{};
                 whole.l_type = F_WRLCK;
                 whole.l_whence = SEEK_SET;
                 return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;

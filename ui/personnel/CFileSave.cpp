@@ -15,7 +15,7 @@ namespace {
 // Links followed to the file they name, which need not exist yet.
 QByteArray FollowLinks(QByteArray path) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
+        struct stat info{};
         if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
         QByteArray target(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
@@ -136,7 +136,7 @@ bool MakeFolders(const QByteArray& path) {
 }
 
 bool IsRegularFile(const QByteArray& path) {
-    struct stat info {};
+    struct stat info{};
     return !path.isEmpty() && ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 } // namespace
@@ -188,7 +188,7 @@ bool CFileSave::Open(const QByteArray& path) {
     Abandon();
     m_strCopy.clear();
     m_strTarget = FollowLinks(path);
-    struct stat info {};
+    struct stat info{};
     const bool exists = ::stat(m_strTarget.constData(), &info) == 0;
     // A device is not even opened, so that no line of it changes state.
     if (exists && !S_ISREG(info.st_mode))
@@ -211,7 +211,7 @@ bool CFileSave::Open(const QByteArray& path) {
 bool CFileSave::OpenInPlace() {
     m_strTemporary.clear();
     m_strCopy.clear();
-    struct stat old {};
+    struct stat old{};
     if (::stat(m_strTarget.constData(), &old) == 0 && !KeepCopy())
         return false;
     const int fd = ::open(m_strTarget.constData(),
@@ -220,7 +220,7 @@ bool CFileSave::OpenInPlace() {
         return false;
     // The name may have changed since it was looked at; only a regular file
     // is cut to length and written.
-    struct stat info {};
+    struct stat info{};
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
@@ -239,7 +239,7 @@ bool CFileSave::OpenBeside(const struct stat* old) {
     // The file keeps its mode and group; a new one gets what creating it would.
     const mode_t mode = old ? old->st_mode & 07777 : 0666 & ~CurrentUmask();
     bool kept = ::fchmod(fd, mode) == 0;
-    struct stat made {};
+    struct stat made{};
     if (kept && old && ::fstat(fd, &made) == 0 && made.st_gid != old->st_gid)
         kept = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
     if (!kept) {
@@ -264,7 +264,7 @@ void CFileSave::RemoveLeftovers() const {
         if (!name.startsWith(stem) || name.size() != stem.size() + TEMPORARY_SUFFIX)
             continue;
         const QByteArray path = prefix.left(prefix.size() - stem.size()) + name;
-        struct stat info {};
+        struct stat info{};
         // Only what a save of ours can have left: a regular file of this user.
         if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
             info.st_uid == ::geteuid())

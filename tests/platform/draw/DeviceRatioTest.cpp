@@ -57,18 +57,9 @@ struct Case {
 
 // Every pixel rule, drawn once on a plain image and once at ratio 2.
 const Case kPixelRules[] = {
-    {"fill",
-     [](Surface& dc) {
-         dc.FillSolidRect({2, 3, 9, 7}, kRed);
-     }},
-    {"one-pixel frame",
-     [](Surface& dc) {
-         dc.FrameRect({1, 1, 15, 11}, Brush::Solid(kBlue));
-     }},
-    {"3-D rectangle",
-     [](Surface& dc) {
-         dc.Draw3dRect({0, 0, 16, 12}, kRed, kBlue);
-     }},
+    {"fill", [](Surface& dc) { dc.FillSolidRect({2, 3, 9, 7}, kRed); }},
+    {"one-pixel frame", [](Surface& dc) { dc.FrameRect({1, 1, 15, 11}, Brush::Solid(kBlue)); }},
+    {"3-D rectangle", [](Surface& dc) { dc.Draw3dRect({0, 0, 16, 12}, kRed, kBlue); }},
     {"lines without their end point",
      [](Surface& dc) {
          dc.SelectObject(Pen::Solid(kBlue, 1));

@@ -366,8 +366,7 @@ bool ClosesByItself(HMENU which, QWidget* ownerWindow, const std::function<void(
 TEST_F(MenuTracking, AMenuThatLosesItsOwnerItsMenuOrItsWindowClosesWithoutChoice) {
     int result = -1;
     auto doomed = std::make_unique<QWidget>();
-    EXPECT_TRUE(ClosesByItself(
-        menu, doomed.get(), [&](QWidget*) { doomed.reset(); }, &result));
+    EXPECT_TRUE(ClosesByItself(menu, doomed.get(), [&](QWidget*) { doomed.reset(); }, &result));
     EXPECT_EQ(result, 0);
 
     HMENU spare = CreatePopupMenu();
@@ -382,8 +381,8 @@ TEST_F(MenuTracking, AMenuThatLosesItsOwnerItsMenuOrItsWindowClosesWithoutChoice
     EXPECT_EQ(result, 0);
 
     // The window system hides the pop-up (another application became active).
-    EXPECT_TRUE(ClosesByItself(
-        menu, owner.GetWindow(), [](QWidget* popup) { popup->hide(); }, &result));
+    EXPECT_TRUE(
+        ClosesByItself(menu, owner.GetWindow(), [](QWidget* popup) { popup->hide(); }, &result));
     EXPECT_EQ(result, 0);
 }
 

@@ -258,7 +258,7 @@ QByteArray Fitting() {
 }
 
 ino_t Inode(const QString& path) {
-    struct stat info {};
+    struct stat info{};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -356,7 +356,7 @@ TEST_F(PersonnelTest, SaveKeepsTheModeAndALinkStaysALink) {
     const mode_t mask = ::umask(027);
     Click(IDC_PERSONNEL_SAVE);
     ::umask(mask);
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(QFile::encodeName(FilePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
@@ -397,7 +397,7 @@ TEST_F(PersonnelTest, SaveWritesInPlaceWhereANewFileWouldChangeWhatThereIs) {
         ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
         const ino_t owned = Inode(FilePath());
         Click(IDC_PERSONNEL_SAVE);
-        struct stat info {};
+        struct stat info{};
         ASSERT_EQ(::stat(path.constData(), &info), 0);
         EXPECT_EQ(info.st_ino, owned);
         EXPECT_EQ(info.st_uid, 65534u);
