@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 // How well the focus on a control is seen, measured as an accessibility
@@ -89,4 +90,16 @@ inline FocusMarkFigure MeasureFocusMark(QWidget* window, QWidget* control, QWidg
         }
     }
     return figure;
+}
+
+// Every stop's mark: around it, changing at least its outline's pixels by
+// 3:1, and none of the control's own.
+inline void ExpectEveryStopMarked(QWidget* window, const std::vector<QWidget*>& stops) {
+    for (QWidget* control : stops) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        const FocusMarkFigure figure =
+            MeasureFocusMark(window, control, FarthestStop(stops, control));
+        EXPECT_GE(figure.changed, figure.outline);
+        EXPECT_EQ(figure.ownChanged, 0);
+    }
 }

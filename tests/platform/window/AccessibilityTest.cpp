@@ -197,13 +197,7 @@ TEST_F(AccessibleNames, EveryTabStopShowsItsFocusAroundItAndLeavesItsOwnPixels) 
     QWidget* window = m_dlg.GetWindow();
     const std::vector<QWidget*> stops = TabStops(window);
     ASSERT_GE(stops.size(), 10u);
-    for (QWidget* control : stops) {
-        SCOPED_TRACE(control->accessibleName().toStdString());
-        const FocusMarkFigure figure =
-            MeasureFocusMark(window, control, FarthestStop(stops, control));
-        EXPECT_GE(figure.changed, figure.outline);
-        EXPECT_EQ(figure.ownChanged, 0);
-    }
+    ExpectEveryStopMarked(window, stops);
 }
 
 TEST_F(AccessibleNames, TheFocusMarkFollowsItsControlAndLeavesWithTheFocus) {

@@ -189,13 +189,7 @@ TEST_F(SetupWindow, EveryTabStopShowsItsFocusAroundIt) {
     // The icon button is among them.
     EXPECT_NE(std::find(stops.begin(), stops.end(), m_dlg->GetDlgItem(IDC_OPEN_PORT)), stops.end());
     EXPECT_EQ(stops.size(), 27u);
-    for (QWidget* control : stops) {
-        SCOPED_TRACE(control->accessibleName().toStdString());
-        const FocusMarkFigure figure =
-            MeasureFocusMark(window, control, FarthestStop(stops, control));
-        EXPECT_GE(figure.changed, figure.outline);
-        EXPECT_EQ(figure.ownChanged, 0);
-    }
+    ExpectEveryStopMarked(window, stops);
 }
 
 TEST_F(SetupWindow, OnlyWhatIsShownIsAmongTheWindowsChildren) {
