@@ -140,7 +140,11 @@ struct Driver {
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         window.resize(400, 200);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::activeWindow() != &window && waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         box->setFocus();
         QApplication::processEvents();
     }

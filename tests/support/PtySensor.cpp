@@ -5,6 +5,11 @@
 
 CPtySensor::CPtySensor() : m_notifier(m_pty.MasterFd(), QSocketNotifier::Read) {
     connect(&m_notifier, &QSocketNotifier::activated, this, &CPtySensor::OnReadable);
+    if (m_pty.WatchFd() >= 0) {
+        m_pSlaveWatch = std::make_unique<QSocketNotifier>(m_pty.WatchFd(), QSocketNotifier::Read);
+        connect(m_pSlaveWatch.get(), &QSocketNotifier::activated, this,
+                [this] { m_pty.OnSlaveWatch(); });
+    }
 }
 
 void CPtySensor::OnReadable() {

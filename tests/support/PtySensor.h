@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <memory>
 
 // The simulated sensor served in this process on a new pseudo-terminal: the
 // event loop reads the master side, feeds the model and writes its replies.
@@ -39,6 +40,9 @@ private:
     CPseudoTerminal m_pty;
     CSensorModel m_model;
     QSocketNotifier m_notifier;
+    // As the simulator does: a program that held the line exclusively and died
+    // does not keep the next one out while this side stays open.
+    std::unique_ptr<QSocketNotifier> m_pSlaveWatch;
     QByteArray m_received;
     bool m_bEcho = false;
 };
