@@ -104,24 +104,7 @@ def wait_for(what, seconds=20):
 renamed = []
 
 
-# The roles the windows use, by role id: the words AT-SPI itself gives an id
-# differ between its releases ("push button", later "button").
-ROLE_NAMES = {
-    pyatspi.ROLE_PANEL: "panel",
-    pyatspi.ROLE_COMBO_BOX: "combo box",
-    pyatspi.ROLE_LABEL: "label",
-    pyatspi.ROLE_IMAGE: "image",
-    pyatspi.ROLE_PUSH_BUTTON: "push button",
-    pyatspi.ROLE_TEXT: "text",
-    pyatspi.ROLE_CHECK_BOX: "check box",
-    pyatspi.ROLE_TABLE: "table",
-}
-
-
-def role(control):
-    """The control's role in this test's words, or AT-SPI's for another one."""
-    found = control.getRole()
-    return ROLE_NAMES.get(found, "%s (role %d)" % (control.getRoleName(), found))
+role = SpokenSession.role
 
 
 def on_name_change(event):
@@ -252,7 +235,7 @@ def run_spoken_session(app, main_window):
     seen_alerts = []
 
     def on_showing(event):
-        if event.detail1 and event.source.getRoleName() == "notification":
+        if event.detail1 and role(event.source) == "notification":
             said.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")

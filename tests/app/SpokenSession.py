@@ -70,6 +70,28 @@ STEPS = [
 STREAMED_AT_MOST = {"streamed card": {CARD: 1}}
 
 
+# The roles the windows use, by role id: the words AT-SPI itself gives an id
+# differ between its releases ("push button", later "button").
+ROLE_NAMES = {
+    pyatspi.ROLE_PANEL: "panel",
+    pyatspi.ROLE_COMBO_BOX: "combo box",
+    pyatspi.ROLE_LABEL: "label",
+    pyatspi.ROLE_IMAGE: "image",
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_TEXT: "text",
+    pyatspi.ROLE_CHECK_BOX: "check box",
+    pyatspi.ROLE_TABLE: "table",
+    pyatspi.ROLE_ALERT: "alert",
+    pyatspi.ROLE_NOTIFICATION: "notification",
+}
+
+
+def role(control):
+    """The control's role in this test's words, or AT-SPI's for another one."""
+    found = control.getRole()
+    return ROLE_NAMES.get(found, "%s (role %d)" % (control.getRoleName(), found))
+
+
 def turn(seconds):
     """Lets bus events arrive for a while."""
     end = time.time() + seconds
@@ -90,11 +112,11 @@ def wait_for(what, seconds=10):
     return None
 
 
-def find(dialog, role, name, description=None):
+def find(dialog, wanted, name, description=None):
     for control in dialog:
         if (
             control is not None
-            and control.getRoleName() == role
+            and role(control) == wanted
             and control.name == name
             and (description is None or control.description == description)
         ):
@@ -106,11 +128,11 @@ def alerts(app):
     """The texts of the message boxes that are open now."""
     texts = []
     for window in app:
-        if window is None or window.getRoleName() != "alert":
+        if window is None or role(window) != "alert":
             continue
         parts = []
         for child in window:
-            if child is not None and child.getRoleName() == "label" and child.name:
+            if child is not None and role(child) == "label" and child.name:
                 parts.append(child.name)
         texts.append(" ".join(parts) or window.name)
     return texts
