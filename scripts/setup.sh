@@ -23,7 +23,7 @@ packages=(
     dpkg-dev file fakeroot desktop-file-utils appstream lintian man-db
 )
 
-test_packages=(ser2net picocom screen dbus at-spi2-core python3-pyatspi openbox zsh)
+test_packages=(ser2net picocom screen dbus at-spi2-core python3-pyatspi openbox zsh locales)
 if [ "$for_tests" = 1 ]; then
     packages+=("${test_packages[@]}")
 fi

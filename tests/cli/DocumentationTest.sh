@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # What a user reads besides the program: the three manual pages render without
-# a warning in the POSIX locale and in a UTF-8 one (zh_CN.UTF-8 too where the
-# machine has it) and have the sections people look for, and bash completes
+# a warning in the POSIX locale, in C.UTF-8 and in zh_CN.UTF-8, and have the sections people look for, and bash completes
 # qln72t's commands, options, COM names and values through the installed script.
 set -uo pipefail
 : "${QLN72T_SOURCE_DIR:?}" "${QLN72T_BUILD_DIR:?}"
@@ -9,18 +8,26 @@ cli="$QLN72T_BUILD_DIR/cli/qln72t"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-locales=(C C.UTF-8)
-if locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
-    locales+=(zh_CN.UTF-8)
-else
-    echo "note: zh_CN.UTF-8 is not generated here; its device is the same utf8 as C.UTF-8's"
+locales=(C C.UTF-8 zh_CN.UTF-8)
+# zh_CN.UTF-8 as the user has it: the machine's own where generated, else made
+# for this test alone from the machine's locale sources (LOCPATH), so that no
+# setting of the machine changes.
+zh_locales=""
+if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
+    zh_locales=$(mktemp -d)
+    if ! localedef -i zh_CN -f UTF-8 "$zh_locales/zh_CN.UTF-8" >/dev/null 2>&1; then
+        fail "zh_CN.UTF-8 is neither generated nor buildable here (scripts/setup.sh --test installs locales)"
+        locales=(C C.UTF-8)
+    fi
 fi
 pages=("$QLN72T_BUILD_DIR/cli/qln72t.1" "$QLN72T_BUILD_DIR/packaging/qln72t-setup.1"
     "$QLN72T_BUILD_DIR/packaging/qln72t-sim.1")
 for page in "${pages[@]}"; do
     [ -f "$page" ] || { fail "no manual page $page"; continue; }
     for l in "${locales[@]}"; do
-        warnings=$(LC_ALL=$l MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        where=()
+        [ "$l" = zh_CN.UTF-8 ] && [ -n "$zh_locales" ] && where=(LOCPATH="$zh_locales")
+        warnings=$(env "${where[@]}" LC_ALL="$l" MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$(basename "$page") in $l: $warnings"
     done
 done
@@ -41,7 +48,7 @@ done
 ports=$(mktemp -d)
 "$QLN72T_BUILD_DIR/sim/qln72t-sim" --port-dir "$ports" --com 7 >/dev/null 2>&1 &
 sim=$!
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$ports"' EXIT
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$ports" ${zh_locales:+"$zh_locales"}' EXIT
 for _ in $(seq 100); do [ -L "$ports/COM7" ] && break; sleep 0.05; done
 complete_line() {
     QLN72T_PORT_DIR=$ports bash -c '
