@@ -19,9 +19,7 @@ trap drive_cleanup EXIT
 
 drive_start_display || exit 1
 drive_start_sim --card 12345678 || exit 1
-for n in $(seq 1 16); do
-    [ "$n" -eq "$DRIVE_COM" ] || ln -s /nonexistent "$QLN72T_PORT_DIR/COM$n"
-done
+drive_only_sim_port
 export DRIVE_TOOL DRIVE_SIM_PID DRIVE_DIR
 # Orca keeps its settings in the run's folder, not the user's.
 export XDG_CONFIG_HOME="$DRIVE_DIR/config" XDG_DATA_HOME="$DRIVE_DIR/data"

@@ -180,6 +180,15 @@ drive_start_sim() {
     DRIVE_DEVICE=$(head -n 1 "$DRIVE_DIR/sim.out")
 }
 
+# Makes the simulator's port the only one: every other COM name points nowhere,
+# so that no port of the machine's own is listed or opened.
+drive_only_sim_port() {
+    local n
+    for n in $(seq 1 16); do
+        [ "$n" -eq "$DRIVE_COM" ] || ln -s /nonexistent "$QLN72T_PORT_DIR/COM$n"
+    done
+}
+
 # The device COM3 points at now (it changes when the simulator is replugged).
 drive_device() {
     readlink "$QLN72T_PORT_DIR/COM$DRIVE_COM"

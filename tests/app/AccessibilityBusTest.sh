@@ -9,10 +9,7 @@ trap drive_cleanup EXIT
 
 drive_start_display || exit 1
 drive_start_sim --card 12345678 || exit 1
-# Only the simulator's port: every other name points nowhere.
-for n in $(seq 1 16); do
-    [ "$n" -eq "$DRIVE_COM" ] || ln -s /nonexistent "$QLN72T_PORT_DIR/COM$n"
-done
+drive_only_sim_port
 
 export DRIVE_TOOL DRIVE_DEVICE DRIVE_SIM_PID DRIVE_LOG="$DRIVE_DIR/tool.log"
 # The screen reader's side runs on the system's Python, which has pyatspi.
