@@ -157,23 +157,24 @@ QString ForeignText(const CPortLock& lock) {
 } // namespace
 
 long long PortLockOwner(const QByteArray& content) {
+    // The binary form is the process id as the machine's int and nothing else;
+    // a text lock of that length holds only digits and blanks. It is told
+    // apart first: a small id such as 56 is "8" and three zero bytes, which
+    // would otherwise read as the text "8".
+    const bool text = std::all_of(content.begin(), content.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == ' ' || c == '\n' || c == '\t';
+    });
+    if (content.size() == sizeof(std::int32_t) && !text) {
+        std::int32_t binary = 0;
+        std::memcpy(&binary, content.constData(), sizeof binary);
+        return binary > 0 ? binary : 0;
+    }
     // A file of one line may end without a newline.
     const qsizetype end = content.indexOf('\n');
     const QByteArray first = (end < 0 ? content : content.left(end)).trimmed();
     bool ok = false;
     const long long pid = first.toLongLong(&ok);
-    if (ok)
-        return pid > 0 ? pid : 0;
-    // The binary form is the process id as the machine's int and nothing else;
-    // a text lock of that length holds only digits and blanks.
-    const bool text = std::all_of(content.begin(), content.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == ' ' || c == '\n' || c == '\t';
-    });
-    if (content.size() != sizeof(std::int32_t) || text)
-        return 0;
-    std::int32_t binary = 0;
-    std::memcpy(&binary, content.constData(), sizeof binary);
-    return binary > 0 ? binary : 0;
+    return ok && pid > 0 ? pid : 0;
 }
 
 QString PortLockFilePath(const QString& devicePath) {

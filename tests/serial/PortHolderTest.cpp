@@ -208,7 +208,9 @@ TEST_F(HeldPort, AnExclusiveHolderSuchAsScreenIsRefusedForRootToo) {
 // The lock forms are told apart by content: a binary int only as the whole of
 // a four-byte file, and a text lock of four bytes stays text.
 TEST(PortLockOwner, ReadsEveryFormInUse) {
-    const std::int32_t binary = 4660;
+    const auto binary = [](std::int32_t pid) {
+        return QByteArray(reinterpret_cast<const char*>(&pid), sizeof pid);
+    };
     const struct {
         QByteArray content;
         long long pid;
@@ -216,12 +218,16 @@ TEST(PortLockOwner, ReadsEveryFormInUse) {
         {"4660\n", 4660},
         {"      4660\n", 4660},
         {"4660\nprogram\nhost\n", 4660},
-        {QByteArray(reinterpret_cast<const char*>(&binary), 4), 4660},
+        {binary(4660), 4660},
+        // Small ids whose bytes begin as text would: on this machine 56 is
+        // "8" and three zero bytes, 2609 "1", a newline and two zero bytes.
+        {binary(56), 56},
+        {binary(2609), 2609},
         {"123\n", 123},
         {"1234", 1234},
         {QByteArray("\xff\xff\xff\xff", 4), 0}, // -1
         {QByteArray("\0\0\0\0", 4), 0},
-        {QByteArray(reinterpret_cast<const char*>(&binary), 4) + "x", 0},
+        {binary(4660) + "x", 0},
         {"", 0},
     };
     for (const auto& c : cases)
