@@ -281,7 +281,9 @@ class Program:
                                      stderr=open(os.path.join(work, f"{kind}.err"), "w"))
         self.window = find_window(display, self.title) if self.title else None
         self.t_window = time.time()
-        self.own_pid = self.proc.pid if not wrap else find_descendant(self.proc.pid, cmd[-1])
+        # Only the tool runs under --wrap.
+        wrapped = wrap and kind == "tool"
+        self.own_pid = find_descendant(self.proc.pid, cmd[-1]) if wrapped else self.proc.pid
         if open_port:
             self.open_port()
 
