@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -382,6 +383,7 @@ void CMSComm::OpenPort(bool wait) {
     m_input.clear();
     m_bReadPaused = false;
     m_output.clear();
+    ForgetGathering();
     m_pWriteNotifier = std::make_unique<QSocketNotifier>(m_port.handle(), QSocketNotifier::Write);
     m_pWriteNotifier->setEnabled(false);
     connect(m_pWriteNotifier.get(), &QSocketNotifier::activated, this, &CMSComm::WriteWaiting);
@@ -425,6 +427,7 @@ void CMSComm::ClosePort() {
     m_input.clear();
     m_bReadPaused = false;
     m_output.clear();
+    ForgetGathering();
     m_bPortOpen = false;
     m_bLinkLost = false;
     m_strLostText.clear();
@@ -489,7 +492,8 @@ void CMSComm::WriteWaiting() {
 ByteVector CMSComm::GetInput() {
     const qsizetype take =
         m_nInputLen > 0 ? std::min<qsizetype>(m_nInputLen, m_input.size()) : m_input.size();
-    ByteVector bytes(m_input.begin(), m_input.begin() + take);
+    ByteVector bytes(static_cast<std::size_t>(take));
+    std::memcpy(bytes.data(), m_input.constData(), bytes.size());
     m_input.remove(0, take);
     if (m_bReadPaused && m_input.size() < m_nReadAheadLimit)
         ResumeReading();
@@ -517,10 +521,24 @@ void CMSComm::ResumeReading() {
         QMetaObject::invokeMethod(this, &CMSComm::OnReadyRead, Qt::QueuedConnection);
 }
 
+namespace {
+// QSerialPort's own read notifier: it reads the descriptor when the notifier
+// fires, and arms it again itself whenever it is asked to read.
+QSocketNotifier* ReadNotifierOf(QSerialPort& port) {
+    for (QSocketNotifier* notifier :
+         port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly))
+        if (notifier->type() == QSocketNotifier::Read)
+            return notifier;
+    return nullptr;
+}
+} // namespace
+
 void CMSComm::OnReadyRead() {
     if (m_bReadPaused)
         return;
-    m_input.append(m_port.isOpen() ? m_port.readAll() : QByteArray());
+    const QByteArray read = m_port.isOpen() ? m_port.readAll() : QByteArray();
+    m_input.append(read);
+    GatherAfterRead(read.size());
     PauseReadingIfFull();
     if (m_nRaising > 0 || m_bEventPosted || m_nRThreshold <= 0 || m_input.size() < m_nRThreshold) {
         TakeArrived({});
@@ -537,8 +555,13 @@ void CMSComm::OnReadyRead() {
     m_nCommEvent = COM_EV_RECEIVE;
     emit OnComm();
     --m_nRaising;
-    if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0)
+    if (!m_bReadPaused && m_port.isOpen() && m_port.bytesAvailable() > 0) {
         TakeArrived(m_port.readAll());
+        // Asking the port to read arms its notifier again.
+        if (m_gatherTimer.isActive())
+            if (QSocketNotifier* notifier = ReadNotifierOf(m_port))
+                notifier->setEnabled(false);
+    }
 }
 
 void CMSComm::PauseReadingIfFull() {
@@ -578,7 +601,49 @@ void CMSComm::WatchNestedLoops() {
     connect(dispatcher, &QAbstractEventDispatcher::awake, this, look);
 }
 
+void CMSComm::SetGatherPeriod(int ms, int fastPauseMs) {
+    m_nGatherMs = std::max(0, ms);
+    m_nGatherFastPauseMs = std::max(0, fastPauseMs);
+    if (m_nGatherMs == 0)
+        EndGathering();
+}
+
+void CMSComm::GatherAfterRead(qsizetype bytes) {
+    if (m_nGatherMs <= 0 || m_pNet || !m_port.isOpen() || m_bLinkLost)
+        return;
+    // A read this large: the line is fast, or reading fell behind. Either
+    // way holding it back would slow it, so it is read at once for a while.
+    if (bytes >= GATHER_FAST_BYTES)
+        m_sinceFast.start();
+    if (bytes == 0 || (m_sinceFast.isValid() && !m_sinceFast.hasExpired(m_nGatherFastPauseMs)))
+        return;
+    QSocketNotifier* notifier = ReadNotifierOf(m_port);
+    if (!notifier)
+        return;
+    // The descriptor is not watched for reading until the period ends; a
+    // hang-up is still seen by its own notifier.
+    notifier->setEnabled(false);
+    m_gatherTimer.start(m_nGatherMs, this);
+}
+
+void CMSComm::ForgetGathering() {
+    m_gatherTimer.stop();
+    m_sinceFast.invalidate();
+}
+
+void CMSComm::EndGathering() {
+    m_gatherTimer.stop();
+    if (!m_port.isOpen() || m_bReadPaused)
+        return;
+    if (QSocketNotifier* notifier = ReadNotifierOf(m_port))
+        notifier->setEnabled(true);
+}
+
 void CMSComm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_gatherTimer.timerId()) {
+        EndGathering();
+        return;
+    }
     if (event->timerId() != m_receiveEvent.timerId()) {
         QObject::timerEvent(event);
         return;

@@ -6,6 +6,7 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -58,6 +59,15 @@ public:
     void SetReadAheadLimit(int bytes);
     // True while reading waits for GetInput.
     bool IsReadPaused() const { return m_bReadPaused; }
+    // On a slow serial line, bytes that arrive within ms milliseconds of a
+    // receive event wait for the next read, so that a steady stream is taken
+    // in a few larger pieces rather than in one piece per driver wake-up. A
+    // line fast enough to bring GATHER_FAST_BYTES to one read is not held
+    // until it has been slower for fastPauseMs. 0 (the default) reads
+    // whatever arrives at once.
+    void SetGatherPeriod(int ms, int fastPauseMs = GATHER_FAST_PAUSE_MS);
+    static constexpr int GATHER_FAST_BYTES = 2048;
+    static constexpr int GATHER_FAST_PAUSE_MS = 1000;
     // 0 text, 1 bytes; Input returns the bytes in both modes.
     void SetInputMode(long mode);
     // Raise OnComm once this many bytes wait; 0 raises none.
@@ -149,6 +159,9 @@ private:
     void OnPortError(QSerialPort::SerialPortError error);
     void RaiseReceiveEvent();
     void WatchNestedLoops();
+    void GatherAfterRead(qsizetype bytes);
+    void EndGathering();
+    void ForgetGathering();
     void DropLink();
     static CLineSettings ParseSettings(const QString& settings);
     void OpenPort(bool wait = true);
@@ -184,6 +197,10 @@ private:
     int m_nReadAheadLimit = 0;
     bool m_bReadPaused = false;
     bool m_bNestedWatched = false;
+    int m_nGatherMs = 0;
+    int m_nGatherFastPauseMs = GATHER_FAST_PAUSE_MS;
+    QBasicTimer m_gatherTimer;
+    QElapsedTimer m_sinceFast; // since a read last brought GATHER_FAST_BYTES
     short m_nCommEvent = 0;
     QString m_strDevice;
     QByteArray m_input;

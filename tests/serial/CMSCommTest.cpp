@@ -561,6 +561,59 @@ TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {
     EXPECT_FALSE(m_comm.IsLinkLost());
 }
 
+// On a slow line the bytes that follow a receive event within the gathering
+// period come as one event; a line fast enough to fill a period is not held
+// back; and a device pulled while reading is held is still reported.
+TEST_F(SensorLink, ASlowLineIsTakenInPiecesOfOnePeriodAndAFastOneIsNotHeld) {
+    constexpr int PERIOD_MS = 300;
+    constexpr int FAST_PAUSE_MS = 600;
+    m_comm.SetGatherPeriod(PERIOD_MS, FAST_PAUSE_MS);
+    Open();
+    // Sent from the event loop, so that each piece could be read on its own.
+    const auto sendPieces = [&](int count, char first, int apartMs) {
+        for (int i = 0; i < count; ++i)
+            QTimer::singleShot(apartMs * (i + 1), &m_sensor, [this, first, i] {
+                m_sensor.Send(QByteArray(1, static_cast<char>(first + i)));
+            });
+    };
+    m_sensor.Send(QByteArray(1, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == 1; }, WAIT_MS));
+    sendPieces(10, 2, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 11; }, WAIT_MS));
+    EXPECT_EQ(m_nEvents, 2) << "ten pieces within the period came as one event";
+    EXPECT_EQ(m_received, (ByteVector{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+
+    // A period that brings a full read: the line is fast, and its next
+    // pieces each come at once.
+    QTest::qWait(PERIOD_MS + 50);
+    m_received.clear();
+    m_nEvents = 0;
+    m_sensor.Send(QByteArray(1, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == 1; }, WAIT_MS));
+    m_sensor.Send(QByteArray(CMSComm::GATHER_FAST_BYTES, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 1 + CMSComm::GATHER_FAST_BYTES; },
+                                WAIT_MS));
+    const int eventsAfterFull = m_nEvents;
+    sendPieces(5, 3, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 6 + CMSComm::GATHER_FAST_BYTES; },
+                                WAIT_MS));
+    EXPECT_EQ(m_nEvents, eventsAfterFull + 5) << "each piece came at once";
+
+    // Held again once the line has been slow for a while; a pull meanwhile
+    // is seen at once, not when the period ends.
+    QTest::qWait(FAST_PAUSE_MS + 100);
+    constexpr int LONG_PERIOD_MS = 4 * WAIT_MS;
+    m_comm.SetGatherPeriod(LONG_PERIOD_MS, FAST_PAUSE_MS);
+    const int eventsBefore = m_nEvents;
+    m_sensor.Send(QByteArray(1, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == eventsBefore + 1; }, WAIT_MS));
+    m_sensor.Send(QByteArray(1, 5));
+    QTest::qWait(50);
+    EXPECT_EQ(m_nEvents, eventsBefore + 1) << "a slow line is held again";
+    m_sensor.Unplug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_comm.IsLinkLost(); }, WAIT_MS));
+}
+
 // Both kinds of nested loop a handler may run: one that waits for events (a
 // message box's) and one that only polls until a condition holds.
 TEST_F(SensorLink, ReenteredReceiveEventKeepsArrivalOrder) {

@@ -314,6 +314,7 @@ void CSetupDlg::OpenPort() {
                              CComboBox(GetDlgItem(IDC_STOP_BITS)).GetWindowText();
     m_comm.SetCommPort(port);
     m_comm.SetInputMode(CMSComm::INPUT_MODE_BINARY);
+    m_comm.SetGatherPeriod(RECEIVE_GATHER_MS);
     m_comm.SetInBufferSize(1024);
     m_comm.SetOutBufferSize(1024);
     m_comm.SetSettings(settings);

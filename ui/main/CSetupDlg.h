@@ -29,6 +29,9 @@ inline constexpr int TIMER_PORT_SCAN_MS = 1000;
 // While a network port connects the lamp alternates its two icons.
 inline constexpr int TIMER_LAMP_BLINK = 4;
 inline constexpr int TIMER_LAMP_BLINK_MS = 400;
+// A steady stream on a slow line is taken in pieces of this many milliseconds:
+// far fewer wake-ups, and still well within what an operator sees as at once.
+inline constexpr int RECEIVE_GATHER_MS = 50;
 
 // The tool's working window: port settings, the sensor commands and the
 // receive box, tied to the serial control and the reply framer.
