@@ -493,7 +493,8 @@ ByteVector CMSComm::GetInput() {
     const qsizetype take =
         m_nInputLen > 0 ? std::min<qsizetype>(m_nInputLen, m_input.size()) : m_input.size();
     ByteVector bytes(static_cast<std::size_t>(take));
-    std::memcpy(bytes.data(), m_input.constData(), bytes.size());
+    if (take > 0) // an empty buffer may have no data at all
+        std::memcpy(bytes.data(), m_input.constData(), bytes.size());
     m_input.remove(0, take);
     if (m_bReadPaused && m_input.size() < m_nReadAheadLimit)
         ResumeReading();
