@@ -562,53 +562,48 @@ TEST_F(SensorLink, PulledDeviceIsReportedOnceAndCloses) {
 }
 
 // On a slow line the bytes that follow a receive event within the gathering
-// period come as one event; a line fast enough to fill a period is not held
-// back; and a device pulled while reading is held is still reported.
+// period come as one event; a line fast enough to fill a read is not held
+// back; and a device pulled while reading is held is still reported. Where a
+// piece must not be held, the period is far longer than any wait for it, so
+// that a busy machine cannot make either answer by chance.
 TEST_F(SensorLink, ASlowLineIsTakenInPiecesOfOnePeriodAndAFastOneIsNotHeld) {
-    constexpr int PERIOD_MS = 300;
+    constexpr int PERIOD_MS = 600;
+    constexpr int LONG_PERIOD_MS = 4 * WAIT_MS;
     constexpr int FAST_PAUSE_MS = 600;
     m_comm.SetGatherPeriod(PERIOD_MS, FAST_PAUSE_MS);
     Open();
-    // Sent from the event loop, so that each piece could be read on its own.
-    const auto sendPieces = [&](int count, char first, int apartMs) {
-        for (int i = 0; i < count; ++i)
-            QTimer::singleShot(apartMs * (i + 1), &m_sensor, [this, first, i] {
-                m_sensor.Send(QByteArray(1, static_cast<char>(first + i)));
-            });
-    };
     m_sensor.Send(QByteArray(1, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == 1; }, WAIT_MS));
-    sendPieces(10, 2, 2);
+    // Sent from the event loop, so that each piece could be read on its own.
+    for (int i = 0; i < 10; ++i)
+        QTimer::singleShot(2 * (i + 1), &m_sensor,
+                           [this, i] { m_sensor.Send(QByteArray(1, static_cast<char>(2 + i))); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 11; }, WAIT_MS));
     EXPECT_EQ(m_nEvents, 2) << "ten pieces within the period came as one event";
     EXPECT_EQ(m_received, (ByteVector{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 
-    // A period that brings a full read: the line is fast, and its next
-    // pieces each come at once.
-    QTest::qWait(PERIOD_MS + 50);
-    m_received.clear();
-    m_nEvents = 0;
-    m_sensor.Send(QByteArray(1, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == 1; }, WAIT_MS));
-    m_sensor.Send(QByteArray(CMSComm::GATHER_FAST_BYTES, 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 1 + CMSComm::GATHER_FAST_BYTES; },
-                                WAIT_MS));
-    const int eventsAfterFull = m_nEvents;
-    sendPieces(5, 3, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 6 + CMSComm::GATHER_FAST_BYTES; },
-                                WAIT_MS));
-    EXPECT_EQ(m_nEvents, eventsAfterFull + 5) << "each piece came at once";
+    // The read that ends this period brings a full read's worth: the line is
+    // fast, and its next pieces each come at once however long the period.
+    const QByteArray full(CMSComm::GATHER_FAST_BYTES + 100, 12);
+    const std::size_t fullSize = static_cast<std::size_t>(full.size());
+    m_sensor.Send(full);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 11 + fullSize; }, WAIT_MS));
+    m_comm.SetGatherPeriod(LONG_PERIOD_MS, FAST_PAUSE_MS);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t before = m_received.size();
+        m_sensor.Send(QByteArray(1, 13));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_received.size() > before; }, WAIT_MS))
+            << "piece " << i << " was held";
+    }
 
     // Held again once the line has been slow for a while; a pull meanwhile
     // is seen at once, not when the period ends.
     QTest::qWait(FAST_PAUSE_MS + 100);
-    constexpr int LONG_PERIOD_MS = 4 * WAIT_MS;
-    m_comm.SetGatherPeriod(LONG_PERIOD_MS, FAST_PAUSE_MS);
     const int eventsBefore = m_nEvents;
-    m_sensor.Send(QByteArray(1, 4));
+    m_sensor.Send(QByteArray(1, 14));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_nEvents == eventsBefore + 1; }, WAIT_MS));
-    m_sensor.Send(QByteArray(1, 5));
-    QTest::qWait(50);
+    m_sensor.Send(QByteArray(1, 15));
+    QTest::qWait(200);
     EXPECT_EQ(m_nEvents, eventsBefore + 1) << "a slow line is held again";
     m_sensor.Unplug();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_comm.IsLinkLost(); }, WAIT_MS));
