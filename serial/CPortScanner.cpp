@@ -16,6 +16,10 @@ namespace {
 constexpr std::uint32_t DIRECTORY_EVENTS =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t LOCK_EVENTS = DIRECTORY_EVENTS | IN_MODIFY | IN_CLOSE_WRITE;
+// A port's device node opened or closed: a kernel lock may have come or gone.
+constexpr std::uint32_t NODE_EVENTS = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+// What a node watch reports besides: it is gone with its node.
+constexpr std::uint32_t NODE_GONE = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -53,18 +57,11 @@ bool CPortScanner::Scan() {
         ProbeAll();
         return true;
     }
-    // A kernel lock is taken and dropped without a trace in any directory:
-    // the kernel's table is asked at every scan.
-    std::array<CDeviceNode, COM_PORT_LAST + 1> nodes{};
-    std::array<long long, COM_PORT_LAST + 1> holders{};
-    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
-        if (m_entries[n].probe.bUsable)
-            nodes[n] = m_entries[n].probe.node;
-    FindKernelLockHolders(nodes, holders);
+    if (m_bNodeUnwatched || m_nTableRereads > 0 || ++m_nScansSinceTable >= KERNEL_TABLE_SCANS)
+        ReadKernelTable();
     unsigned present = 0;
     for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
-        CComPortProbe& probe = m_entries[n].probe;
-        probe.nKernelHolder = holders[n];
+        const CComPortProbe& probe = m_entries[n].probe;
         if (probe.bUsable && !probe.lock.IsHeldNow() && !probe.baseLock.IsHeldNow() &&
             probe.nKernelHolder == 0)
             present |= 1u << n;
@@ -72,6 +69,21 @@ bool CPortScanner::Scan() {
     const bool changed = present != m_present;
     m_present = present;
     return changed;
+}
+
+void CPortScanner::ReadKernelTable() {
+    ++m_nTableReads;
+    m_nScansSinceTable = 0;
+    if (m_nTableRereads > 0)
+        --m_nTableRereads;
+    std::array<CDeviceNode, COM_PORT_LAST + 1> nodes{};
+    std::array<long long, COM_PORT_LAST + 1> holders{};
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (m_entries[n].probe.bUsable)
+            nodes[n] = m_entries[n].probe.node;
+    FindKernelLockHolders(nodes, holders);
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        m_entries[n].probe.nKernelHolder = holders[n];
 }
 
 bool CPortScanner::IsPresent(int n) const {
@@ -92,8 +104,13 @@ void CPortScanner::ProbeAll() {
         WatchDirectory(directory, false, false, true);
 
     m_present = 0;
+    // Each probe reads the kernel's table itself.
+    m_nTableRereads = 0;
+    m_nScansSinceTable = 0;
+    m_bNodeUnwatched = false;
     for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n) {
         Entry& entry = m_entries[n];
+        entry.nodeWd = -1;
         entry.probe = ProbeComPort(n);
         const QByteArray device = QFile::encodeName(entry.probe.strDevice);
         const QByteArray directory = DirectoryOf(device);
@@ -111,6 +128,14 @@ void CPortScanner::ProbeAll() {
                 Poll(device);
             if (fresh)
                 entry.probe = ProbeComPort(n);
+        }
+        // The node's own watch tells when a holder may have come or gone;
+        // added after the probe, so an opening in between waits for the
+        // next KERNEL_TABLE_SCANS at most.
+        if (entry.probe.bUsable && !network) {
+            entry.nodeWd =
+                m_fd >= 0 ? inotify_add_watch(m_fd, device.constData(), NODE_EVENTS) : -1;
+            m_bNodeUnwatched = m_bNodeUnwatched || entry.nodeWd < 0;
         }
         entry.deviceName = device.mid(directory.size() + 1);
         entry.deviceWd = WatchOf(directory);
@@ -169,8 +194,11 @@ bool CPortScanner::ReportedChange() {
             return relevant || (got < 0 && errno != EAGAIN && errno != EINTR);
         for (ssize_t at = 0; at < got && !relevant;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            relevant = (event->mask & IN_Q_OVERFLOW) != 0 ||
-                       IsRelevant(event->wd, event->len > 0 ? event->name : nullptr);
+            if ((event->mask & NODE_GONE) == 0 && IsNodeWatch(event->wd))
+                m_nTableRereads = 2; // this scan and the next
+            else
+                relevant = (event->mask & IN_Q_OVERFLOW) != 0 ||
+                           IsRelevant(event->wd, event->len > 0 ? event->name : nullptr);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
         // The probe starts a new queue: what is left in this one is moot.
@@ -196,6 +224,13 @@ bool CPortScanner::IsRelevant(int wd, const char* name) const {
                 return true;
         }
     }
+    return false;
+}
+
+bool CPortScanner::IsNodeWatch(int wd) const {
+    for (int n = COM_PORT_FIRST; n <= COM_PORT_LAST; ++n)
+        if (m_entries[n].nodeWd >= 0 && m_entries[n].nodeWd == wd)
+            return true;
     return false;
 }
 

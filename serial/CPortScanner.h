@@ -18,10 +18,15 @@
 // itself, as inotify reports them (a directory that cannot be watched, a
 // missing one among them, is looked at with stat instead). Otherwise a scan
 // only asks again whether the process each lock file named still runs, so
-// that the lock of a holder that was killed frees its port at once, and reads
-// the kernel's lock table (flock and record locks, which leave no trace on
-// disk): it allocates nothing and reads no other file. Without inotify every
-// scan probes.
+// that the lock of a holder that was killed frees its port at once: it
+// allocates nothing and reads no other file. Kernel locks (flock and record
+// locks) leave no trace on disk, and reading the kernel's lock table stalls
+// the reader for a moment (the kernel waits for every processor), so the
+// table is read at the scan after a port's device was opened or closed (and
+// the next one), as each port's node watch reports it, and at least every
+// KERNEL_TABLE_SCANS scans for a lock taken on a descriptor opened earlier;
+// a port whose node cannot be watched has the table read at every scan.
+// Without inotify every scan probes.
 class CPortScanner {
 public:
     CPortScanner() = default;
@@ -39,6 +44,9 @@ public:
     }
     // How many scans probed every name again, for the tests.
     int ProbeCount() const { return m_nProbes; }
+    // How many quiet scans read the kernel's lock table, for the tests.
+    int KernelTableReads() const { return m_nTableReads; }
+    static constexpr int KERNEL_TABLE_SCANS = 30;
 
 private:
     struct Watch {
@@ -62,6 +70,7 @@ private:
         int deviceWd = -1;       // the watch of that directory
         QByteArray lockName;     // its lock file's name; empty when no lock is read
         QByteArray baseLockName; // the lock under the device's base name, if any
+        int nodeWd = -1;         // the watch of the device node's opening and closing
     };
 
     void ProbeAll();
@@ -71,6 +80,8 @@ private:
     bool IsPolled(const QByteArray& path) const;
     bool ReportedChange();
     bool IsRelevant(int wd, const char* name) const;
+    bool IsNodeWatch(int wd) const;
+    void ReadKernelTable();
     bool PolledChange() const;
     void Close();
 
@@ -78,6 +89,10 @@ private:
     bool m_bProbed = false;
     int m_nProbes = 0;
     unsigned m_present = 0;
+    int m_nTableReads = 0;
+    int m_nTableRereads = 0;       // scans still to read the table after a node event
+    int m_nScansSinceTable = 0;    // quiet scans since the table was last read
+    bool m_bNodeUnwatched = false; // a usable port's node has no watch
     // One a path; a directory reached by two paths has two with one wd.
     std::vector<Watch> m_watches;
     std::vector<Polled> m_polled;

@@ -553,7 +553,7 @@ def run_idle(args, work, display, log):
     tty.setraw(slave)
     slave_path = os.ttyname(slave)
     prog = Program(args.program, args.build, display, work, slave_path,
-                   open_port=not args.closed)
+                   open_port=not args.closed, wrap=args.wrap)
     time.sleep(5)
     deadline = time.time() + (args.seconds or 600)
     rows = sample_loop(prog, args.sample, lambda row: time.time() >= deadline, log=log)

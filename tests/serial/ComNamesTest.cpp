@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -390,12 +391,13 @@ TEST_F(PortDirectory, AQuietScanProbesAndAllocatesNothing) {
     bool changed = false;
     {
         const CAllocationCount count;
-        for (int tick = 0; tick < 5; ++tick)
+        for (int tick = 0; tick < CPortScanner::KERNEL_TABLE_SCANS + 2; ++tick)
             changed = changed || scanner.Scan();
         allocations = count.Count();
     }
     EXPECT_FALSE(changed);
     EXPECT_EQ(scanner.ProbeCount(), 1);
+    EXPECT_EQ(scanner.KernelTableReads(), 1) << "the kernel's table, which stalls, read once";
     if (CAllocationCount::Counting()) {
         EXPECT_EQ(allocations, 0);
     }
@@ -465,6 +467,32 @@ TEST_F(PortDirectory, EachChangeShowsAtTheNextScan) {
         }
     }
     QFile::remove(PortLockFilePath(device));
+}
+
+// A lock taken on a descriptor opened long before leaves no event behind: it
+// shows once the table is read again, within KERNEL_TABLE_SCANS scans.
+TEST_F(PortDirectory, ALockTakenWithoutAnOpeningShowsWithinTheTablesPeriod) {
+    CPseudoTerminal& pty = Plug(3);
+    CPortScanner scanner;
+    scanner.Scan();
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    for (int tick = 0; tick < 3; ++tick)
+        scanner.Scan();
+    ASSERT_TRUE(scanner.IsPresent(3));
+    const int reads = scanner.KernelTableReads();
+    EXPECT_EQ(reads, 2) << "the opening has the table read at two scans";
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    int scans = 0;
+    while (scanner.IsPresent(3) && scans < CPortScanner::KERNEL_TABLE_SCANS) {
+        scanner.Scan();
+        ++scans;
+    }
+    EXPECT_FALSE(scanner.IsPresent(3)) << "after " << scans << " scans";
+    close(fd);
+    EXPECT_TRUE(scanner.Scan()) << "the closing frees the port at the next scan";
+    EXPECT_TRUE(scanner.IsPresent(3));
+    EXPECT_EQ(scanner.ProbeCount(), 1);
 }
 
 // udev makes a node first and gives it its mode after: the port shows at the
