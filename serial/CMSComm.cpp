@@ -522,18 +522,6 @@ void CMSComm::ResumeReading() {
         QMetaObject::invokeMethod(this, &CMSComm::OnReadyRead, Qt::QueuedConnection);
 }
 
-namespace {
-// QSerialPort's own read notifier: it reads the descriptor when the notifier
-// fires, and arms it again itself whenever it is asked to read.
-QSocketNotifier* ReadNotifierOf(QSerialPort& port) {
-    for (QSocketNotifier* notifier :
-         port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly))
-        if (notifier->type() == QSocketNotifier::Read)
-            return notifier;
-    return nullptr;
-}
-} // namespace
-
 void CMSComm::OnReadyRead() {
     if (m_bReadPaused)
         return;
@@ -560,8 +548,7 @@ void CMSComm::OnReadyRead() {
         TakeArrived(m_port.readAll());
         // Asking the port to read arms its notifier again.
         if (m_gatherTimer.isActive())
-            if (QSocketNotifier* notifier = ReadNotifierOf(m_port))
-                notifier->setEnabled(false);
+            WatchReading(false);
     }
 }
 
@@ -618,13 +605,22 @@ void CMSComm::GatherAfterRead(qsizetype bytes) {
         m_sinceFast.start();
     if (bytes == 0 || (m_sinceFast.isValid() && !m_sinceFast.hasExpired(m_nGatherFastPauseMs)))
         return;
-    QSocketNotifier* notifier = ReadNotifierOf(m_port);
-    if (!notifier)
-        return;
     // The descriptor is not watched for reading until the period ends; a
     // hang-up is still seen by its own notifier.
-    notifier->setEnabled(false);
-    m_gatherTimer.start(m_nGatherMs, this);
+    if (WatchReading(false))
+        m_gatherTimer.start(m_nGatherMs, this);
+}
+
+bool CMSComm::WatchReading(bool on) {
+    // QSerialPort's own read notifier: it reads the descriptor when the
+    // notifier fires, and arms it again itself whenever it is asked to read.
+    for (QSocketNotifier* notifier :
+         m_port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly))
+        if (notifier->type() == QSocketNotifier::Read) {
+            notifier->setEnabled(on);
+            return true;
+        }
+    return false;
 }
 
 void CMSComm::ForgetGathering() {
@@ -634,10 +630,8 @@ void CMSComm::ForgetGathering() {
 
 void CMSComm::EndGathering() {
     m_gatherTimer.stop();
-    if (!m_port.isOpen() || m_bReadPaused)
-        return;
-    if (QSocketNotifier* notifier = ReadNotifierOf(m_port))
-        notifier->setEnabled(true);
+    if (m_port.isOpen() && !m_bReadPaused)
+        WatchReading(true);
 }
 
 void CMSComm::timerEvent(QTimerEvent* event) {

@@ -160,6 +160,8 @@ private:
     void RaiseReceiveEvent();
     void WatchNestedLoops();
     void GatherAfterRead(qsizetype bytes);
+    // Arms or disarms the port's read notifier; false when it has none.
+    bool WatchReading(bool on);
     void EndGathering();
     void ForgetGathering();
     void DropLink();
