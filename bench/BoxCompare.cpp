@@ -10,6 +10,7 @@
 // Usage: box_compare MEGABYTES
 #include "platform/draw/Fonts.h"
 #include "platform/window/CMultiLineEdit.h"
+#include "protocol/HexText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,23 +50,21 @@ std::vector<std::uint8_t> Stream(qsizetype size) {
     return bytes;
 }
 
+// The bytes as the window echoes them.
 [[maybe_unused]] QString EchoOf(const std::uint8_t* bytes, qsizetype n) {
-    QString text(n * 3, Qt::Uninitialized);
-    static const char digits[] = "0123456789ABCDEF";
-    for (qsizetype i = 0; i < n; ++i) {
-        text[3 * i] = QLatin1Char(digits[bytes[i] >> 4]);
-        text[3 * i + 1] = QLatin1Char(digits[bytes[i] & 15]);
-        text[3 * i + 2] = QLatin1Char(' ');
-    }
-    return text;
+    std::string echo;
+    echo.reserve(static_cast<size_t>(n) * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        AppendReceiveEcho(echo, bytes[i]);
+    return QString::fromLatin1(echo.data(), static_cast<qsizetype>(echo.size()));
 }
 
 #if BOX_HOLDS_RUNS
 const CByteGlyphs& Echo() {
     static const CByteGlyphs glyphs([](std::uint8_t b) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%02X ", b);
-        return std::string(text);
+        std::string echo;
+        AppendReceiveEcho(echo, b);
+        return echo;
     });
     return glyphs;
 }

@@ -4,9 +4,9 @@ one run on one virtual screen, and prints what each action did and what it
 cost in each.
 
 The driver (bench/BoxCompare.cpp) is built with this tree, and against the
-earlier tree's build folder here; build that tree's window library first:
+earlier tree's build folder here; build that tree's window and protocol libraries first:
   git worktree add /tmp/old 7705673 && cmake -S /tmp/old -B /tmp/old/build \\
-      -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/old/build --target qln_platform_window
+      -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/old/build --target qln_platform_window qln_protocol
 Example: bench/load/box_compare.py --old /tmp/old --sizes 1 50
 """
 
@@ -32,6 +32,7 @@ target_link_libraries(box_compare PRIVATE
     {build}/platform/window/libqln_platform_window.a
     {build}/platform/res/libqln_platform_res.a
     {build}/platform/draw/libqln_platform_draw.a
+    {build}/protocol/libqln_protocol.a
     Qt6::Widgets Qt6::Test)
 """
 
